@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the Debian packages that a purpose needs, only those missing.
+#   install-deps.sh run|test|bench
+set -eu
+
+build="cmake ninja-build g++ pkgconf qt6-base-dev libcanberra-dev libasound2-dev libxcb1-dev sox"
+run="libcanberra0 sound-theme-freedesktop fonts-liberation2 fonts-dejavu-core qt6-qpa-plugins"
+x11="xvfb xauth x11-utils x11-apps xdotool openbox imagemagick"
+meta="librsvg2-bin desktop-file-utils appstream dpkg-dev file"
+
+case "${1:-}" in
+    run) want="$build $run" ;;
+    test) want="$build $run $x11 $meta" ;;
+    bench) want="$build $run $x11 $meta python3-xlib" ;;
+    *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for pkg in $want; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="$missing $pkg"
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing:$missing"
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing

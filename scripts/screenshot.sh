@@ -1,0 +1,20 @@
+#!/bin/sh
+# Takes a PNG of the real program window on a private X server with a window
+# manager:  scripts/screenshot.sh BUILD_DIR OUT.png [--chooser]
+set -eu
+build=$1
+out=$2
+here=$(cd "$(dirname "$0")/.." && pwd)
+exec "$here/tests/with-x11.sh" --wm sh -c '
+    "$0/bin/vesker" &
+    pid=$!
+    wid=$(xdotool search --sync --name "^Vesk Timer\$" | head -n1)
+    xdotool search --sync --onlyvisible --name "^Vesk Timer\$" >/dev/null
+    if [ "$2" = "--chooser" ]; then
+        xdotool mousemove --window "$wid" 140 24 click 1
+    fi
+    # The first frame is drawn after the map; let the X server settle.
+    xdotool sleep 0.5
+    import -window "$wid" -frame "$1"
+    kill "$pid"
+' "$build" "$out" "${3:-}"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tobject.h"
+
+#include <QGroupBox>
+#include <QStringList>
+
+class QButtonGroup;
+class QRadioButton;
+
+// A framed group of radio buttons laid out in columns of equal cells, filled
+// top to bottom before the next column. OnClick is raised when the user
+// picks an entry that is not selected, and when code selects a valid entry
+// other than the current one (at once, after the index has changed).
+// Emptying the list, adding entries and selecting -1 raise nothing.
+class TRadioGroup : public QGroupBox
+{
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+    Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
+    Q_PROPERTY(int columns READ columns WRITE setColumns)
+    Q_PROPERTY(QStringList items READ items WRITE setItems)
+    Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex)
+
+public:
+    explicit TRadioGroup(QWidget *owner = nullptr);
+
+    QString caption() const { return title(); }
+    void setCaption(const QString &caption) { setTitle(caption); }
+
+    int fontHeight() const;
+    void setFontHeight(int height);
+
+    int columns() const { return columnCount; }
+    void setColumns(int columns);
+
+    QStringList items() const;
+    void setItems(const QStringList &texts);
+    void clearItems();
+    void addItem(const QString &text);
+    int itemCount() const;
+
+    int itemIndex() const { return selected; }
+    void setItemIndex(int index);
+
+    // The radio button of entry i, for tests and accessibility.
+    QRadioButton *itemButton(int index) const;
+
+    void BringToFront() { raise(); }
+
+signals:
+    void OnClick(TObject *Sender);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void markSelected();
+    void userPicked(int index);
+    void arrangeButtons();
+
+    QButtonGroup *buttons;
+    QList<QRadioButton *> entries;
+    int columnCount = 1;
+    int selected = -1;
+};

@@ -1,0 +1,5 @@
+#include "windowframe.h"
+
+void setFixedFrame(QWindow *)
+{
+}

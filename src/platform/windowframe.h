@@ -1,0 +1,7 @@
+#pragma once
+
+class QWindow;
+
+// Asks the window manager for a frame that cannot be resized by dragging but
+// still offers minimise and maximise.
+void setFixedFrame(QWindow *window);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/application.h"
+
+#include <QTest>
+
+// Like QTEST_MAIN, but with the program's application object, so error
+// boxes carry the program's title.
+#define VESKER_TEST_MAIN(TestObject)                                                \
+    int main(int argc, char *argv[])                                                \
+    {                                                                               \
+        TApplication app(argc, argv);                                               \
+        app.setTitle(QStringLiteral("Vesker Timer"));                               \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                    \
+        QTEST_SET_MAIN_SOURCE_PATH                                                  \
+        TestObject tc;                                                              \
+        return QTest::qExec(&tc, argc, argv);                                       \
+    }
