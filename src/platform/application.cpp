@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "form.h"
+#include "programresources.h"
 
 #include <QFont>
 #include <QMessageBox>
@@ -38,6 +39,7 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(checkedArgc(argc, argv), argv)
 {
     Application = this;
+    applyProgramResources(*this);
     // The window definition names the classic UI faces; map them to the
     // metric-compatible free fonts.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

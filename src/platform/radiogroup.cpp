@@ -105,6 +105,25 @@ void TRadioGroup::userPicked(int index)
     Application->HandleEvent([this] { emit OnClick(this); });
 }
 
+void TRadioGroup::setAlign(Align align)
+{
+    alignment = align;
+    if (parentWidget()) {
+        parentWidget()->removeEventFilter(this);
+        if (alignment == alClient) {
+            parentWidget()->installEventFilter(this);
+            setGeometry(parentWidget()->rect());
+        }
+    }
+}
+
+bool TRadioGroup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && alignment == alClient)
+        setGeometry(parentWidget()->rect());
+    return QGroupBox::eventFilter(watched, event);
+}
+
 void TRadioGroup::resizeEvent(QResizeEvent *event)
 {
     QGroupBox::resizeEvent(event);

@@ -21,8 +21,13 @@ class TRadioGroup : public QGroupBox
     Q_PROPERTY(int columns READ columns WRITE setColumns)
     Q_PROPERTY(QStringList items READ items WRITE setItems)
     Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex)
+    Q_PROPERTY(Align align READ align WRITE setAlign)
 
 public:
+    // alClient keeps the group the size of its parent's client area.
+    enum Align { alNone, alClient };
+    Q_ENUM(Align)
+
     explicit TRadioGroup(QWidget *owner = nullptr);
 
     QString caption() const { return title(); }
@@ -48,12 +53,16 @@ public:
 
     void BringToFront() { raise(); }
 
+    Align align() const { return alignment; }
+    void setAlign(Align align);
+
 signals:
     void OnClick(TObject *Sender);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void markSelected();
@@ -64,4 +73,5 @@ private:
     QList<QRadioButton *> entries;
     int columnCount = 1;
     int selected = -1;
+    Align alignment = alNone;
 };

@@ -1,0 +1,7 @@
+#include "programresources.h"
+
+#include <QGuiApplication>
+
+void applyProgramResources(QGuiApplication &)
+{
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class QGuiApplication;
+
+// Gives the application the program's icon, version and desktop identity, as
+// the program file carries them.
+void applyProgramResources(QGuiApplication &application);

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/application.h"
+#include "platform/flashwindow.h"
+#include "platform/localtime.h"
+#include "platform/playsound.h"
+#include "veskform.h"
+
+#include <QList>
+#include <QRadioButton>
+#include <QTest>
+#include <QTime>
+
+// A freshly created and shown main window with a fixed clock and recorders
+// for sound and flash requests. The real one-second timer is switched off
+// after the first showing, so a test decides when the clock ticks.
+class FormFixture
+{
+public:
+    struct SoundRequest
+    {
+        QByteArray path;
+        unsigned flags;
+    };
+
+    explicit FormFixture(QTime clock = QTime(10, 20, 30), bool realTimer = false)
+        : now(clock)
+    {
+        resetState();
+        Platform::setLocalTimeSource([this] { return systemTime(now); });
+        Platform::setPlaySoundHandler([this](const char *path, HMODULE, unsigned flags) {
+            sounds.append({QByteArray(path), flags});
+            return true;
+        });
+        Platform::setFlashWindowHandler([this](const FLASHWINFO &info) {
+            flashes.append(info);
+            return true;
+        });
+        Application->CreateForm(Main);
+        window = Main;
+        window->show();
+        if (!realTimer)
+            window->SecTimer->setEnabled(false);
+    }
+
+    ~FormFixture()
+    {
+        delete window;
+        Main = nullptr;
+        Platform::setLocalTimeSource(nullptr);
+        Platform::setPlaySoundHandler(nullptr);
+        Platform::setFlashWindowHandler(nullptr);
+    }
+
+    FormFixture(const FormFixture &) = delete;
+    FormFixture &operator=(const FormFixture &) = delete;
+
+    static SYSTEMTIME systemTime(QTime time)
+    {
+        SYSTEMTIME st = {};
+        st.wYear = 2026;
+        st.wMonth = 12;
+        st.wDay = 18;
+        st.wDayOfWeek = 5;
+        st.wHour = std::uint16_t(time.hour());
+        st.wMinute = std::uint16_t(time.minute());
+        st.wSecond = std::uint16_t(time.second());
+        st.wMilliseconds = std::uint16_t(time.msec());
+        return st;
+    }
+
+    // Module state as the program has it before the window is first shown.
+    static void resetState()
+    {
+        secsLeft = maxSecs = defaultItem = running = setsDone = 0;
+        startTime = endTime = SYSTEMTIME{};
+    }
+
+    // One tick as the timer delivers it, through the window's binding; the
+    // clock moves on by a second first.
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            now = now.addSecs(1);
+            emit window->SecTimer->OnTimer(window->SecTimer);
+        }
+    }
+
+    void clickStart() { QTest::mouseClick(window->BTstartH, Qt::LeftButton); }
+
+    // Opens the chooser with "SetMax" and picks entry `index` the way a user
+    // does: on the radio indicator.
+    void choose(int index)
+    {
+        QTest::mouseClick(window->BTmaximum, Qt::LeftButton);
+        QRadioButton *entry = window->RGsetMaxMinutes->itemButton(index);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(8, entry->height() / 2));
+    }
+
+    QString display() const { return window->STh->caption(); }
+    QString startCaption() const { return window->BTstartH->caption(); }
+    QString counter() const { return window->BTcurset->caption(); }
+    QString clockLine() const { return window->STtime->caption(); }
+    QString statusLine() const { return window->STstatus->caption(); }
+
+    TMain *window = nullptr;
+    QTime now;
+    QList<SoundRequest> sounds;
+    QList<FLASHWINFO> flashes;
+};
