@@ -1,0 +1,181 @@
+// The end-of-set signal, the test sound and clearing the set count.
+#include "formfixture.h"
+#include "modalanswer.h"
+#include "testmain.h"
+
+#include <QPushButton>
+
+class TestEndOfSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void completedSetSignals();
+    void testSoundPlaysAndNothingElse();
+    void startupAsksNothing();
+    void clearAnswers_data();
+    void clearAnswers();
+    void setCompletesBehindTheQuestion_data();
+    void setCompletesBehindTheQuestion();
+};
+
+void TestEndOfSet::completedSetSignals()
+{
+    FormFixture f(QTime(14, 0, 0));
+    f.choose(0);
+    f.clickStart();
+    f.tick(4);
+    QVERIFY(f.sounds.isEmpty());
+    QVERIFY(f.flashes.isEmpty());
+    f.tick();
+
+    QCOMPARE(f.sounds.size(), 1);
+    QCOMPARE(f.sounds[0].path, QByteArray("\\WINDOWS\\Media\\tada.wav"));
+    QCOMPARE(f.sounds[0].flags, SND_FILENAME | SND_ASYNC);
+
+    QCOMPARE(f.flashes.size(), 1);
+    const FLASHWINFO &flash = f.flashes[0];
+    QCOMPARE(flash.cbSize, std::uint32_t(sizeof(FLASHWINFO)));
+    QVERIFY(flash.hwnd);
+    QCOMPARE(flash.hwnd, f.window->windowHandle());
+    QCOMPARE(flash.dwFlags, FLASHW_CAPTION | FLASHW_TRAY);
+    QCOMPARE(flash.uCount, 2u);
+    QCOMPARE(flash.dwTimeout, 0u);
+
+    QCOMPARE(endTime.wHour, 14);
+    QCOMPARE(endTime.wMinute, 0);
+    QCOMPARE(endTime.wSecond, 5);
+    QCOMPARE(f.statusLine(), QStringLiteral("Start: 02:00:00   End: 02:00:05"));
+}
+
+void TestEndOfSet::testSoundPlaysAndNothingElse()
+{
+    FormFixture f(QTime(15, 0, 0));
+    f.choose(1);
+    f.clickStart();
+    f.tick(2);
+    const QString status = f.statusLine();
+    const SYSTEMTIME endBefore = endTime;
+
+    QTest::mouseClick(f.window->STh, Qt::LeftButton);
+    QTest::mouseClick(f.window->STh, Qt::LeftButton);
+    QCOMPARE(f.sounds.size(), 2);
+    QCOMPARE(f.sounds[1].path, QByteArray("\\WINDOWS\\Media\\tada.wav"));
+    QCOMPARE(f.sounds[1].flags, SND_FILENAME | SND_ASYNC);
+    QVERIFY(f.flashes.isEmpty());
+    QCOMPARE(f.statusLine(), status);
+    QCOMPARE(endTime.wSecond, endBefore.wSecond);
+    QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 0"));
+
+    // The countdown it interrupted goes on.
+    QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
+    f.tick();
+    QCOMPARE(f.display(), QStringLiteral("04:57"));
+}
+
+void TestEndOfSet::startupAsksNothing()
+{
+    // A question at start-up would block here; close it so the test fails
+    // instead of hanging.
+    ModalAnswer watchdog([](QMessageBox *box) { box->done(QMessageBox::Yes); });
+    FormFixture f;
+    QCoreApplication::processEvents();
+    QVERIFY(!watchdog.answered());
+    QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 0"));
+}
+
+void TestEndOfSet::clearAnswers_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("Yes clicked") << 3 << "click Yes" << "Completed Sets: 0";
+    QTest::newRow("Enter at once") << 3 << "Enter" << "Completed Sets: 0";
+    QTest::newRow("y") << 3 << "y" << "Completed Sets: 0";
+    QTest::newRow("closed") << 3 << "close" << "Completed Sets: 0";
+    QTest::newRow("No clicked") << 3 << "click No" << "Completed Sets: 3";
+    QTest::newRow("n") << 3 << "n" << "Completed Sets: 3";
+    QTest::newRow("Esc") << 3 << "Esc" << "Completed Sets: 3";
+    QTest::newRow("zero still asks, Yes") << 0 << "click Yes" << "Completed Sets: 0";
+}
+
+static void answer(QMessageBox *box, const QString &how)
+{
+    if (how == "click Yes")
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    else if (how == "click No")
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    else if (how == "Enter")
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+    else if (how == "Esc")
+        QTest::keyClick(box, Qt::Key_Escape);
+    else if (how == "y")
+        QTest::keyClick(box, Qt::Key_Y);
+    else if (how == "n")
+        QTest::keyClick(box, Qt::Key_N);
+    else if (how == "close")
+        box->close();
+}
+
+static void runSets(FormFixture &f, int sets)
+{
+    f.choose(0);
+    for (int i = 0; i < sets; ++i) {
+        f.clickStart();
+        f.tick(5);
+    }
+}
+
+void TestEndOfSet::clearAnswers()
+{
+    QFETCH(int, count);
+    QFETCH(QString, answer);
+    QFETCH(QString, caption);
+
+    FormFixture f;
+    runSets(f, count);
+    QCOMPARE(f.counter(), QString("Completed Sets: %1").arg(count));
+
+    ModalAnswer reply([&](QMessageBox *box) { ::answer(box, answer); });
+    QTest::mouseClick(f.window->BTcurset, Qt::LeftButton);
+    QVERIFY(reply.answered());
+    QCOMPARE(reply.title, QStringLiteral("Confirm"));
+    QCOMPARE(reply.text, QStringLiteral("Clear the set count?"));
+    QCOMPARE(f.counter(), caption);
+}
+
+void TestEndOfSet::setCompletesBehindTheQuestion_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("No keeps the new count") << "click No" << "Completed Sets: 2";
+    QTest::newRow("Yes clears it") << "click Yes" << "Completed Sets: 0";
+}
+
+void TestEndOfSet::setCompletesBehindTheQuestion()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, caption);
+
+    FormFixture f;
+    runSets(f, 1);
+    f.clickStart();
+    f.tick(3);
+    QString behind;
+    ModalAnswer reply([&](QMessageBox *box) {
+        QVERIFY(!f.window->isEnabled() || QApplication::activeModalWidget() == box);
+        f.tick(2); // ticks keep arriving while the question is open
+        behind = f.counter();
+        ::answer(box, answer);
+    });
+    QTest::mouseClick(f.window->BTcurset, Qt::LeftButton);
+    QVERIFY(reply.answered());
+    QCOMPARE(behind, QStringLiteral("Completed Sets: 2"));
+    QCOMPARE(f.sounds.size(), 2);
+    QCOMPARE(f.counter(), caption);
+}
+
+VESKER_TEST_MAIN(TestEndOfSet)
+#include "tst_endofset.moc"

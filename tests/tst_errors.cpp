@@ -1,0 +1,100 @@
+// Failures during start-up and inside handlers are shown in an error box
+// and never end the program with a failure code.
+#include "formfixture.h"
+#include "modalanswer.h"
+#include "testmain.h"
+
+#include <QProcess>
+
+class TestErrors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exceptionText_data();
+    void exceptionText();
+    void startupFailure_data();
+    void startupFailure();
+    void handlerExceptionIsShownAndProgramGoesOn();
+};
+
+void TestErrors::exceptionText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << "Disk full" << "Disk full.";
+    QTest::newRow("ends in a dot") << "Done." << "Done.";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("below the dot") << "Stop!" << "Stop!";
+    QTest::newRow("closing bracket") << "(x)" << "(x)";
+    QTest::newRow("slash is above") << "C:/" << "C:/.";
+    QTest::newRow("letter beyond ASCII") << QString::fromUtf8("caf\u00e9") << QString::fromUtf8("caf\u00e9.");
+}
+
+void TestErrors::exceptionText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(::exceptionText(message), shown);
+}
+
+void TestErrors::startupFailure_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Exception") << FAILING_EXCEPTION_PROGRAM << "Window definition not found.";
+    QTest::newRow("anything else") << FAILING_FOREIGN_PROGRAM << "";
+}
+
+void TestErrors::startupFailure()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, text);
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    run.setProcessEnvironment(env);
+    run.start(program, {});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+
+    // One box: titled with the application title, the critical icon, one
+    // button, and no window shown beside it.
+    const QStringList boxes = QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(boxes, QStringList({QString("box|Vesker Timer|%1|%2|1|0").arg(text).arg(int(QMessageBox::Critical))}));
+}
+
+void TestErrors::handlerExceptionIsShownAndProgramGoesOn()
+{
+    FormFixture f(QTime(11, 0, 0));
+    bool clockFails = true;
+    Platform::setLocalTimeSource([&] {
+        if (clockFails)
+            throw Exception(QStringLiteral("Clock not available"));
+        return FormFixture::systemTime(f.now);
+    });
+
+    ModalAnswer reply([&](QMessageBox *box) {
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        box->button(QMessageBox::Ok)->click();
+    });
+    f.clickStart();
+    QVERIFY(reply.answered());
+    QCOMPARE(reply.title, QStringLiteral("Vesker Timer"));
+    QCOMPARE(reply.text, QStringLiteral("Clock not available."));
+
+    // The window lives on and works.
+    QVERIFY(f.window->isVisible());
+    clockFails = false;
+    f.choose(0);
+    f.clickStart();
+    f.tick(5);
+    QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 1"));
+}
+
+VESKER_TEST_MAIN(TestErrors)
+#include "tst_errors.moc"

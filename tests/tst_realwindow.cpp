@@ -1,0 +1,91 @@
+// The window on a real X server with a window manager: focus, the real
+// one-second timer, minimising, and closing the running program.
+#include "formfixture.h"
+#include "testmain.h"
+
+#include <QProcess>
+
+class TestRealWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void focusStartsOnStartAndTabCyclesButtons();
+    void realTimerRunsWholeTestCountdown();
+    void minimiseAndRestoreKeepTheCountdown();
+    void closingWhileRunningExitsAtOnce();
+};
+
+static QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start("xdotool", args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void TestRealWindow::focusStartsOnStartAndTabCyclesButtons()
+{
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->BTstartH);
+    QList<QWidget *> visited;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    QCOMPARE(visited, QList<QWidget *>({f.window->BTmaximum, f.window->BTcurset, f.window->BTstartH}));
+}
+
+void TestRealWindow::realTimerRunsWholeTestCountdown()
+{
+    FormFixture f(QTime(10, 0, 0), true);
+    f.choose(0);
+    QStringList shown;
+    connect(f.window->SecTimer, &TTimer::OnTimer, this, [&] {
+        if (running || !shown.isEmpty())
+            shown << f.display();
+    }, Qt::QueuedConnection);
+    f.clickStart();
+    QTRY_COMPARE_WITH_TIMEOUT(f.counter(), QStringLiteral("Completed Sets: 1"), 8000);
+    QTRY_COMPARE(shown.size(), 5);
+    QCOMPARE(shown, QStringList({"00:04", "00:03", "00:02", "00:01", "00:00"}));
+    QCOMPARE(f.startCaption(), QStringLiteral("Start"));
+    QCOMPARE(f.sounds.size(), 1);
+    QCOMPARE(f.flashes.size(), 1);
+}
+
+void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
+{
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    f.choose(1);
+    f.clickStart();
+    f.window->showMinimized();
+    QTRY_VERIFY(f.window->isMinimized());
+    f.tick(3);
+    f.window->showNormal();
+    QTRY_VERIFY(!f.window->isMinimized());
+    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
+    QCOMPARE(f.display(), QStringLiteral("04:57"));
+    QCOMPARE(f.window->RGsetMaxMinutes->itemIndex(), 1);
+}
+
+void TestRealWindow::closingWhileRunningExitsAtOnce()
+{
+    QProcess program;
+    program.start(VESKER_PROGRAM, {});
+    QVERIFY(program.waitForStarted());
+    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"});
+    QVERIFY(!wid.isEmpty());
+    xdotool({"windowactivate", "--sync", wid});
+    xdotool({"mousemove", "--window", wid, "44", "24", "click", "1"});
+    xdotool({"key", "--window", wid, "alt+F4"});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+VESKER_TEST_MAIN(TestRealWindow)
+#include "tst_realwindow.moc"
