@@ -63,6 +63,7 @@ void TestWindow::definition()
     QCOMPARE(window.windowTitle(), QStringLiteral("Vesk Timer"));
     QCOMPARE(window.size(), QSize(189, 217));
     QCOMPARE(window.pos(), QPoint(477, 387));
+    QCOMPARE(window.font().pixelSize(), 11);
     QCOMPARE(window.STh->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(window.SecTimer->enabled());
     QCOMPARE(window.SecTimer->interval(), 1000);
