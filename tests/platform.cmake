@@ -1,0 +1,1 @@
+vesker_test(tst_platform SOURCES tst_platform.cpp testmain.h)
