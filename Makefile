@@ -22,8 +22,33 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+bench:
+	scripts/install-deps.sh bench
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tools
+	python3 bench/run_bench.py --build $(BUILD) $(if $(BENCH_QUICK),--quick)
+
 screenshot: build
 	scripts/screenshot.sh $(BUILD) docs/screenshot.png
+
+# The whole test suite under AddressSanitizer, UBSan and LeakSanitizer, in its
+# own build tree. Leaks inside third-party libraries are suppressed by
+# tests/lsan.supp; anything in the program's own code still fails.
+ASAN_BUILD ?= build-asan
+sanitize:
+	scripts/install-deps.sh test
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	ctest --output-on-failure -j $(JOBS) --timeout 900
+
+package:
+	scripts/install-deps.sh test
+	$(MAKE) build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

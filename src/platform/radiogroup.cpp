@@ -4,9 +4,8 @@
 #include "controlfont.h"
 
 #include <QButtonGroup>
+#include <QPainter>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 
 TRadioGroup::TRadioGroup(QWidget *owner)
     : QGroupBox(owner),
@@ -137,14 +136,43 @@ void TRadioGroup::changeEvent(QEvent *event)
         arrangeButtons();
 }
 
+// The etched frame starts half a text line down, so that the caption sits
+// in its top edge.
+QRect TRadioGroup::frameRect() const
+{
+    const int top = fontMetrics().height() / 2;
+    return rect().adjusted(0, top, -1, -1);
+}
+
+QRect TRadioGroup::entriesArea() const
+{
+    return rect().adjusted(2, fontMetrics().height(), -2, -2);
+}
+
+void TRadioGroup::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QPalette pal = palette();
+    const QRect frame = frameRect();
+    painter.setPen(pal.color(QPalette::Dark));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    painter.setPen(pal.color(QPalette::Light));
+    painter.drawRect(frame.adjusted(1, 1, 0, 0));
+
+    if (title().isEmpty())
+        return;
+    const QFontMetrics metrics = fontMetrics();
+    const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
+    painter.fillRect(caption, pal.color(QPalette::Window));
+    painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
+}
+
 void TRadioGroup::arrangeButtons()
 {
     if (entries.isEmpty())
         return;
-    QStyleOptionGroupBox option;
-    initStyleOption(&option);
-    const QRect area = style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                               QStyle::SC_GroupBoxContents, this);
+    const QRect area = entriesArea();
     const int rows = (int(entries.size()) + columnCount - 1) / columnCount;
     const int cellWidth = area.width() / columnCount;
     const int cellHeight = area.height() / rows;
@@ -152,7 +180,7 @@ void TRadioGroup::arrangeButtons()
     for (int i = 0; i < entries.size(); ++i) {
         const int column = i / rows;
         const int row = i % rows;
-        entries[i]->setGeometry(area.left() + column * cellWidth + 4, top + row * cellHeight,
-                                cellWidth - 4, cellHeight);
+        entries[i]->setGeometry(area.left() + column * cellWidth + 6, top + row * cellHeight,
+                                cellWidth - 6, cellHeight);
     }
 }

@@ -61,6 +61,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -68,6 +69,8 @@ private:
     void markSelected();
     void userPicked(int index);
     void arrangeButtons();
+    QRect frameRect() const;
+    QRect entriesArea() const;
 
     QButtonGroup *buttons;
     QList<QRadioButton *> entries;
