@@ -3,15 +3,15 @@
 #   install-deps.sh run|test|bench
 set -eu
 
-build="cmake ninja-build g++ pkgconf qt6-base-dev libcanberra-dev libasound2-dev libxcb1-dev sox"
+build="cmake ninja-build g++ pkgconf qt6-base-dev libcanberra-dev libasound2-dev libxcb1-dev sox librsvg2-bin"
 run="libcanberra0 sound-theme-freedesktop fonts-liberation2 fonts-dejavu-core qt6-qpa-plugins"
 x11="xvfb xauth x11-utils x11-apps xdotool openbox imagemagick"
-meta="librsvg2-bin desktop-file-utils appstream dpkg-dev file"
+meta="desktop-file-utils appstream dpkg-dev file"
 
 case "${1:-}" in
     run) want="$build $run" ;;
     test) want="$build $run $x11 $meta" ;;
-    bench) want="$build $run $x11 $meta python3-xlib" ;;
+    bench) want="$build $run $x11 $meta python3 libx11-dev" ;;
     *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac
 

@@ -1,7 +1,30 @@
 #include "programresources.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QString>
 
-void applyProgramResources(QGuiApplication &)
+#ifndef VESKER_DESKTOP_ID
+#error "VESKER_DESKTOP_ID must name the desktop entry (set by resources/desktop)"
+#endif
+#ifndef VESKER_VERSION
+#error "VESKER_VERSION must carry the project version (set by resources/desktop)"
+#endif
+
+void applyProgramResources(QGuiApplication &application)
 {
+    // All sizes in one icon, so the title bar, the task switcher and the
+    // window manager each pick the one that fits. 32 px is MAINICON.
+    QIcon icon;
+    for (const char *name : {"16", "22", "24", "MAINICON", "48", "64", "128", "256"})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+    application.setWindowIcon(icon);
+
+    // X11 window managers match the window to its desktop entry by the
+    // WM_CLASS class, which Qt takes from the application name; fix it so a
+    // renamed or symlinked executable still matches StartupWMClass. No
+    // display name: Qt would append it to the window title.
+    application.setApplicationName(QStringLiteral("vesker"));
+    application.setApplicationVersion(QStringLiteral(VESKER_VERSION));
+    application.setDesktopFileName(QStringLiteral(VESKER_DESKTOP_ID));
 }

@@ -1,0 +1,43 @@
+# Debian package of the installed program:
+#   cmake --build build --target package     (or: cd build && cpack -G DEB)
+# gives build/vesker-timer_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vesker-timer)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Vesker Timer developers")
+set(CPACK_PACKAGE_CONTACT "Vesker Timer maintainers <maintainers@users.noreply.c-seed-e6847a1f.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "A small desktop countdown timer for repeated timed sets. Pick a duration,"
+    "press Start, and at the end of each set it plays a sound, flashes its"
+    "window and counts the completed sets.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+# Shared libraries (Qt, libcanberra, ALSA, xcb, C++ runtime) are found by
+# dpkg-shlibdeps; listed here is what the program loads or reads without
+# linking to it: Qt's X11 platform plugin, the fallback sound theme and the
+# fonts the window definition maps its faces to.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, sound-theme-freedesktop, fonts-liberation2, fonts-dejavu-core")
+
+# Without dpkg-shlibdeps CPack would quietly leave the libraries out of
+# Depends; stop instead.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/VeskerCPackChecks.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [[
+if(CPACK_GENERATOR STREQUAL "DEB")
+    find_program(VESKER_DPKG_SHLIBDEPS dpkg-shlibdeps)
+    find_program(VESKER_FILE file)
+    if(NOT VESKER_DPKG_SHLIBDEPS OR NOT VESKER_FILE)
+        message(FATAL_ERROR "The .deb needs dpkg-shlibdeps and file to list its "
+                            "library dependencies (Debian: dpkg-dev file)")
+    endif()
+endif()
+]])
+
+include(CPack)
