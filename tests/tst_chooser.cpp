@@ -50,7 +50,11 @@ void TestChooser::setMaxShowsChooserWithNothingMarked()
     for (int i = 0; i < chooser->itemCount(); ++i)
         QVERIFY(!chooser->itemButton(i)->isChecked());
     // In front of every other control, covering the whole client area.
-    QCOMPARE(f.window->childAt(44, 24), chooser);
+    for (QWidget *control : {static_cast<QWidget *>(f.window->BTstartH), static_cast<QWidget *>(f.window->STh),
+                             static_cast<QWidget *>(f.window->BTcurset), static_cast<QWidget *>(f.window->STstatus)}) {
+        QWidget *top = f.window->childAt(control->geometry().center());
+        QVERIFY(top == chooser || chooser->isAncestorOf(top));
+    }
     QCOMPARE(chooser->geometry(), f.window->rect());
     QCOMPARE(maxSecs, 1260);
     QCOMPARE(f.display(), QStringLiteral("21:00"));

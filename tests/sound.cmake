@@ -1,0 +1,13 @@
+# PlaySoundA against the real libcanberra and ALSA: the test runs a probe
+# process per scenario and reads what ALSA wrote and what the probe printed.
+qt_add_executable(tst_playsound_probe tst_playsound_probe.cpp)
+target_link_libraries(tst_playsound_probe PRIVATE vesker_platform)
+
+vesker_test(tst_playsound SOURCES tst_playsound.cpp testmain.h)
+target_compile_definitions(tst_playsound PRIVATE
+    VESKER_SOUND_PROBE="$<TARGET_FILE:tst_playsound_probe>")
+# The probe and the shipped sound must be there before the test runs.
+add_dependencies(tst_playsound tst_playsound_probe vesker_sound)
+# The test process itself plays nothing; should it ever, it goes nowhere.
+set_property(TEST tst_playsound APPEND PROPERTY ENVIRONMENT
+    "CANBERRA_DRIVER=alsa" "CANBERRA_DEVICE=null")

@@ -1,0 +1,488 @@
+// PlaySoundA against the real libcanberra and ALSA. Each scenario runs the
+// probe in its own process, because ALSA reads its configuration once per
+// process: ALSA's "file" plugin writes whatever would reach the speaker to
+// files in a temporary directory (one file per opened stream), so the test
+// can tell which sound played, and how much of it.
+
+#include "platform/playsound.h"
+#include "platform/soundpath.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const char *const shippedPath = "\\WINDOWS\\Media\\tada.wav";
+constexpr unsigned playFlags = SND_FILENAME | SND_ASYNC;
+
+struct WavInfo
+{
+    int format = 0, channels = 0, rate = 0, bits = 0;
+    qint64 dataBytes = -1;
+};
+
+// Reads the format and data chunks of a RIFF WAVE file.
+WavInfo readWav(const QString &path)
+{
+    WavInfo info;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return info;
+    const QByteArray bytes = file.readAll();
+    // Little-endian field of n bytes at i.
+    const auto field = [&bytes](qsizetype i, int n) {
+        quint32 v = 0;
+        for (int k = n - 1; k >= 0; --k)
+            v = v << 8 | quint8(bytes.at(i + k));
+        return v;
+    };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return info;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint32 size = field(at + 4, 4);
+        const qsizetype body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= bytes.size()) {
+            info.format = int(field(body, 2));
+            info.channels = int(field(body + 2, 2));
+            info.rate = int(field(body + 4, 4));
+            info.bits = int(field(body + 14, 2));
+        } else if (id == "data") {
+            info.dataBytes = qMin<qint64>(size, bytes.size() - body);
+        }
+        at = body + size + (size & 1);
+    }
+    return info;
+}
+
+QByteArray wavHeader(int channels, qint64 dataBytes)
+{
+    QByteArray h(44, '\0');
+    char *p = h.data();
+    memcpy(p, "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + dataBytes), p + 4);
+    memcpy(p + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, p + 16);
+    qToLittleEndian<quint16>(1, p + 20);
+    qToLittleEndian<quint16>(quint16(channels), p + 22);
+    qToLittleEndian<quint32>(44100, p + 24);
+    qToLittleEndian<quint32>(quint32(44100 * 2 * channels), p + 28);
+    qToLittleEndian<quint16>(quint16(2 * channels), p + 32);
+    qToLittleEndian<quint16>(16, p + 34);
+    memcpy(p + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(dataBytes), p + 40);
+    return h;
+}
+
+// A ten-second WAV whose samples reach the player only as the test feeds
+// them: a FIFO holding the header and a first few samples. A player reading
+// it stays busy, i.e. the sound is "still playing", until the test feeds the
+// rest, so a second request meets it mid-way on any machine.
+class SlowSound
+{
+public:
+    static constexpr qint64 dataBytes = 10 * 44100 * 2;
+
+    explicit SlowSound(const QString &path)
+    {
+        if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            return;
+        // Read-write: opening never waits for the player, and writes never
+        // raise SIGPIPE once the player has let go.
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        const QByteArray head = wavHeader(1, dataBytes) + QByteArray(8192, '\0');
+        ok = ::write(fd, head.constData(), size_t(head.size())) == head.size();
+        fed = 8192;
+    }
+    ~SlowSound()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    SlowSound(const SlowSound &) = delete;
+    SlowSound &operator=(const SlowSound &) = delete;
+
+    bool isValid() const { return ok; }
+
+    // Writes as much of the rest as the FIFO takes now.
+    void feed()
+    {
+        static const QByteArray silence(64 * 1024, '\0');
+        while (fed < dataBytes) {
+            const ssize_t n = ::write(fd, silence.constData(),
+                                      size_t(qMin<qint64>(silence.size(), dataBytes - fed)));
+            if (n <= 0)
+                return;
+            fed += n;
+        }
+    }
+
+private:
+    int fd = -1;
+    bool ok = false;
+    qint64 fed = 0;
+};
+
+// ALSA configurations a scenario can run with.
+QByteArray alsaConfig(const QString &kind, const QString &pcmDir)
+{
+    if (kind == "capture")
+        return "pcm.!default { type file; slave.pcm { type null }; file \""
+            + QFile::encodeName(pcmDir) + "/pcm.raw\"; format \"raw\"; truncate false }\n";
+    if (kind == "no default pcm")
+        return "# defines no PCM at all\n";
+    if (kind == "missing card")
+        return "pcm.!default { type hw; card 7 }\n";
+    return {};
+}
+
+struct Outcome
+{
+    int exitCode = -1;
+    QByteArray out, err;
+    QList<bool> results;
+    QList<double> blockedMs;
+    QByteArray end;
+    QList<qint64> pcmSizes; // one per stream ALSA opened, in opening order
+};
+
+// One probe run: a temporary directory with the ALSA configuration, the
+// fixtures and the captured PCM.
+class Scene
+{
+public:
+    explicit Scene(const QString &configKind = QStringLiteral("capture"))
+    {
+        QDir(dir.path()).mkdir("pcm");
+        QFile config(path("alsa.conf"));
+        if (config.open(QIODevice::WriteOnly))
+            config.write(alsaConfig(configKind, path("pcm")));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("CANBERRA_DRIVER", "alsa");
+        env.insert("ALSA_CONFIG_PATH", config.fileName());
+        env.remove("CANBERRA_DEVICE");
+    }
+
+    QString dirPath() const { return dir.path(); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Runs the requests ("FLAGS PATH" pairs); with a slow sound, feeds it
+    // once every request has been made.
+    Outcome run(const QStringList &requests, SlowSound *slow = nullptr)
+    {
+        Outcome o;
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        if (runAs >= 0) {
+            // Files it writes go here, so it must be able to.
+            QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+            QFile::setPermissions(path("pcm"), QFileDevice::Permissions(0x7777));
+            // Root's home is closed to it, and canberra gives up on the
+            // theme when it cannot look into ~/.local/share/sounds.
+            QProcessEnvironment asUser = env;
+            asUser.insert("HOME", dir.path());
+            asUser.remove("XDG_DATA_HOME");
+            probe.setProcessEnvironment(asUser);
+            const uid_t id = uid_t(runAs);
+            probe.setChildProcessModifier([id] {
+                if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
+                    _exit(9);
+            });
+        }
+        probe.start(VESKER_SOUND_PROBE, QStringList{path("report")} + requests);
+        if (!probe.waitForStarted())
+            return o;
+        const qsizetype requestCount = requests.size() / 2;
+        if (slow) {
+            if (!QTest::qWaitFor([&] { return reportLines().size() >= requestCount; }, 10000))
+                probe.kill();
+            const bool ended = QTest::qWaitFor([&] {
+                slow->feed();
+                return probe.state() == QProcess::NotRunning;
+            }, 30000);
+            if (!ended)
+                probe.kill();
+        }
+        if (!probe.waitForFinished(30000))
+            probe.kill();
+        o.exitCode = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+        o.out = probe.readAllStandardOutput();
+        o.err = probe.readAllStandardError();
+
+        const QList<QByteArray> lines = reportLines();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines.at(i).split(' ');
+            if (i < requestCount && fields.size() == 2) {
+                o.results.append(fields.at(0) == "1");
+                o.blockedMs.append(fields.at(1).toDouble() / 1e6);
+            } else {
+                o.end = lines.at(i);
+            }
+        }
+        const QFileInfoList streams = QDir(path("pcm")).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo &stream : streams)
+            o.pcmSizes.append(stream.size());
+        return o;
+    }
+
+    QProcessEnvironment env;
+    int runAs = -1; // a user id to run the probe as
+
+private:
+    QList<QByteArray> reportLines() const
+    {
+        QFile report(path("report"));
+        if (!report.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = report.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+
+    QTemporaryDir dir;
+};
+
+QString hex(unsigned flags)
+{
+    return QString::number(flags, 16);
+}
+
+// Every run: the probe came back, nothing was printed, the sounds ended.
+void checkQuiet(const Outcome &o, qsizetype requests)
+{
+    QCOMPARE(o.exitCode, 0);
+    QCOMPARE(o.out, QByteArray());
+    QCOMPARE(o.err, QByteArray());
+    QCOMPARE(o.results.size(), requests);
+    QCOMPARE(o.end, QByteArray("ended"));
+    for (double ms : o.blockedMs)
+        qInfo("%s: PlaySoundA blocked %.3f ms", QTest::currentDataTag(), ms);
+}
+}
+
+class TestPlaySound : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void mapping_data();
+    void mapping();
+    void shippedSound();
+    void play_data();
+    void play();
+    void playingSound_data();
+    void playingSound();
+
+private:
+    qint64 oursBytes = -1;  // PCM of the shipped sound
+    qint64 themeBytes = -1; // PCM of the theme's default sound
+};
+
+void TestPlaySound::initTestCase()
+{
+    oursBytes = readWav(Platform::soundFilePath(QString::fromLatin1(shippedPath))).dataBytes;
+
+    // What the theme's "complete" sound decodes to, played by its path.
+    QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty())
+        dataDirs = {"/usr/local/share", "/usr/share"};
+    for (const QString &dir : dataDirs) {
+        const QString file = dir + "/sounds/freedesktop/stereo/complete.oga";
+        if (QFile::exists(file)) {
+            Scene scene;
+            const Outcome o = scene.run({hex(playFlags), file});
+            if (o.results == QList<bool>{true} && o.pcmSizes.size() == 1)
+                themeBytes = o.pcmSizes.first();
+            break;
+        }
+    }
+}
+
+void TestPlaySound::mapping_data()
+{
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<QString>("file");
+
+    const QString media = "/opt/vt/share/vesker/sounds/";
+    QTest::newRow("program's sound") << "\\WINDOWS\\Media\\tada.wav" << media + "tada.wav";
+    QTest::newRow("any case") << "\\windows\\MEDIA\\tada.wav" << media + "tada.wav";
+    QTest::newRow("name kept as given") << "\\WINDOWS\\Media\\Chord Two.WAV" << media + "Chord Two.WAV";
+    QTest::newRow("no name") << "\\WINDOWS\\Media\\" << QString();
+    QTest::newRow("dot") << "\\WINDOWS\\Media\\." << QString();
+    QTest::newRow("dot dot") << "\\WINDOWS\\Media\\.." << QString();
+    QTest::newRow("climbs out") << "\\WINDOWS\\Media\\..\\..\\etc\\passwd" << QString();
+    QTest::newRow("sub folder") << "\\WINDOWS\\Media\\sub\\tada.wav" << QString();
+    QTest::newRow("slash in name") << "\\WINDOWS\\Media\\../tada.wav" << QString();
+    QTest::newRow("other rooted path") << "\\sounds\\bell.wav" << "/sounds/bell.wav";
+    QTest::newRow("relative path") << "sounds\\bell.wav" << "sounds/bell.wav";
+    QTest::newRow("not the media folder") << "\\WINDOWS\\Mediatada.wav" << "/WINDOWS/Mediatada.wav";
+    QTest::newRow("native path") << "/usr/share/x.wav" << "/usr/share/x.wav";
+    QTest::newRow("empty") << "" << QString();
+}
+
+void TestPlaySound::mapping()
+{
+    QFETCH(QString, sound);
+    QFETCH(QString, file);
+    QCOMPARE(Platform::soundFilePath(sound, "/opt/vt/bin"), file);
+}
+
+// The chime the build ships, where the program (and every test in bin/)
+// looks for it.
+void TestPlaySound::shippedSound()
+{
+    const QString file = Platform::soundFilePath(QString::fromLatin1(shippedPath));
+    QCOMPARE(QFileInfo(file).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationDirPath() + "/../share/vesker/sounds/tada.wav")
+                 .canonicalFilePath());
+    QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+
+    const WavInfo wav = readWav(file);
+    QCOMPARE(wav.format, 1);
+    QCOMPARE(wav.bits, 16);
+    QCOMPARE(wav.rate, 44100);
+    QVERIFY(wav.channels == 1 || wav.channels == 2);
+    const double seconds = double(wav.dataBytes) / (wav.rate * wav.channels * 2);
+    QVERIFY2(seconds >= 1.0 && seconds <= 1.5, qPrintable(QString::number(seconds)));
+}
+
+void TestPlaySound::play_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QStringList>("env");      // NAME=VALUE for the probe
+    QTest::addColumn<QString>("fixture");      // what {dir}/fixture.wav is
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("heard");        // "ours", "theme" or "nothing"
+
+    const QString fixture = "{dir}/fixture.wav";
+    const QString shipped = QString::fromLatin1(shippedPath);
+    const unsigned noDefault = playFlags | SND_NODEFAULT;
+
+    QTest::newRow("program's sound") << "capture" << QStringList() << "" << shipped << playFlags << true << "ours";
+    QTest::newRow("without SND_ASYNC") << "capture" << QStringList() << "" << shipped << SND_FILENAME << true << "ours";
+    QTest::newRow("missing media name") << "capture" << QStringList() << "" << "\\WINDOWS\\Media\\nosuch.wav" << playFlags << true << "theme";
+    QTest::newRow("rejected media name") << "capture" << QStringList() << "" << "\\WINDOWS\\Media\\..\\Media\\tada.wav" << playFlags << true << "theme";
+    QTest::newRow("missing file") << "capture" << QStringList() << "" << fixture << playFlags << true << "theme";
+    QTest::newRow("empty file") << "capture" << QStringList() << "empty" << fixture << playFlags << true << "theme";
+    QTest::newRow("text file") << "capture" << QStringList() << "text" << fixture << playFlags << true << "theme";
+    QTest::newRow("directory") << "capture" << QStringList() << "directory" << fixture << playFlags << true << "theme";
+    QTest::newRow("unreadable") << "capture" << QStringList() << "unreadable" << fixture << playFlags << true << "theme";
+    QTest::newRow("missing, SND_NODEFAULT") << "capture" << QStringList() << "" << fixture << noDefault << false << "nothing";
+    QTest::newRow("text file, SND_NODEFAULT") << "capture" << QStringList() << "text" << fixture << noDefault << false << "nothing";
+    QTest::newRow("no default device") << "no default pcm" << QStringList() << "" << shipped << playFlags << false << "nothing";
+    QTest::newRow("sound card missing") << "missing card" << QStringList() << "" << shipped << playFlags << false << "nothing";
+    QTest::newRow("device name unknown") << "capture" << QStringList{"CANBERRA_DEVICE=nowhere"} << "" << shipped << playFlags << false << "nothing";
+    QTest::newRow("no such sound driver") << "capture" << QStringList{"CANBERRA_DRIVER=nosuch"} << "" << shipped << playFlags << false << "nothing";
+}
+
+void TestPlaySound::play()
+{
+    QFETCH(QString, config);
+    QFETCH(QStringList, env);
+    QFETCH(QString, fixture);
+    QFETCH(QString, sound);
+    QFETCH(unsigned, flags);
+    QFETCH(bool, started);
+    QFETCH(QString, heard);
+
+    Scene scene(config);
+    const QString dir = scene.dirPath();
+    for (const QString &setting : env) {
+        const qsizetype eq = setting.indexOf('=');
+        scene.env.insert(setting.left(eq), setting.mid(eq + 1));
+    }
+    const QString fixtureFile = scene.path("fixture.wav");
+    if (fixture == "empty") {
+        scene.write("fixture.wav", {});
+    } else if (fixture == "text") {
+        scene.write("fixture.wav", "This is a note, not a sound.\n");
+    } else if (fixture == "directory") {
+        QVERIFY(QDir(dir).mkdir("fixture.wav"));
+    } else if (fixture == "unreadable") {
+        // Root reads a file whatever its mode, so then the probe runs as
+        // "nobody".
+        if (geteuid() == 0)
+            scene.runAs = 65534;
+        // The shipped sound: it would play if it could be read.
+        QVERIFY(QFile::copy(Platform::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
+        QVERIFY(QFile::setPermissions(fixtureFile, {}));
+    }
+    if (heard == "theme" && themeBytes < 0)
+        QSKIP("the freedesktop sound theme is not installed");
+
+    const Outcome o = scene.run({hex(flags), QString(sound).replace("{dir}", dir)});
+    checkQuiet(o, 1);
+    QCOMPARE(o.results.first(), started);
+    if (heard == "nothing") {
+        QCOMPARE(o.pcmSizes, QList<qint64>());
+    } else {
+        QCOMPARE(o.pcmSizes.size(), 1);
+        QCOMPARE(o.pcmSizes.first(), heard == "ours" ? oursBytes : themeBytes);
+    }
+}
+
+// Requests that meet a sound still playing (a slow one, see SlowSound).
+void TestPlaySound::playingSound_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("firstStopped");
+    QTest::addColumn<bool>("secondHeard");
+
+    const QString shipped = QString::fromLatin1(shippedPath);
+    QTest::newRow("new request restarts") << shipped << playFlags << true << true << true;
+    QTest::newRow("SND_NOSTOP leaves it playing") << shipped << (playFlags | SND_NOSTOP) << false << false << false;
+    QTest::newRow("null sound stops it") << "<null>" << playFlags << false << true << false;
+}
+
+void TestPlaySound::playingSound()
+{
+    QFETCH(QString, second);
+    QFETCH(unsigned, flags);
+    QFETCH(bool, started);
+    QFETCH(bool, firstStopped);
+    QFETCH(bool, secondHeard);
+
+    Scene scene;
+    SlowSound slow(scene.path("slow.wav"));
+    QVERIFY(slow.isValid());
+    const Outcome o = scene.run({hex(playFlags), scene.path("slow.wav"), hex(flags), second}, &slow);
+    checkQuiet(o, 2);
+    QCOMPARE(o.results, (QList<bool>{true, started}));
+
+    QCOMPARE(o.pcmSizes.size(), secondHeard ? 2 : 1);
+    // Stopped: what it had played when the second request came, well short
+    // of the whole; two overlapping sounds would give the whole of both.
+    if (firstStopped)
+        QVERIFY2(o.pcmSizes.first() < SlowSound::dataBytes / 4, qPrintable(QString::number(o.pcmSizes.first())));
+    else
+        QCOMPARE(o.pcmSizes.first(), SlowSound::dataBytes);
+    if (secondHeard)
+        QCOMPARE(o.pcmSizes.last(), oursBytes);
+}
+
+VESKER_TEST_MAIN(TestPlaySound)
+#include "tst_playsound.moc"

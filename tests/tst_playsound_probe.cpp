@@ -1,0 +1,41 @@
+// Plays what the command line asks for through the real PlaySoundA, then
+// waits until the sound has ended. It prints nothing itself, so anything on
+// its stdout or stderr came from the sound layer or a library below it.
+//   tst_playsound_probe REPORT FLAGS PATH [FLAGS PATH ...]
+// FLAGS in hex; PATH "<null>" passes a null pointer. REPORT receives one
+// line per request, "<result> <nanoseconds blocked>", written at once, and
+// then "ended" (or "still playing" after 30 s).
+
+#include "platform/playsound.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtCore/qtestsupport_core.h>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4 || args.size() % 2)
+        return 2;
+
+    QFile report(args.at(1));
+    if (!report.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 3;
+
+    for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
+        const unsigned flags = args.at(i).toUInt(nullptr, 16);
+        const QByteArray path = args.at(i + 1).toLocal8Bit();
+        const char *sound = path == "<null>" ? nullptr : path.constData();
+        QElapsedTimer clock;
+        clock.start();
+        const bool started = PlaySoundA(sound, nullptr, flags);
+        const qint64 blocked = clock.nsecsElapsed();
+        report.write(QByteArray::number(started) + ' ' + QByteArray::number(blocked) + '\n');
+    }
+
+    const bool ended = QTest::qWaitFor([] { return !Platform::isSoundPlaying(); }, 30000);
+    report.write(ended ? "ended\n" : "still playing\n");
+    return 0;
+}
