@@ -14,6 +14,9 @@ add_test(NAME metainfo_valid COMMAND appstreamcli validate --no-net ${VESKER_MET
 add_test(NAME installed_program
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-x11.sh --wm
             ${CMAKE_CURRENT_SOURCE_DIR}/install/installed-program.sh ${CMAKE_BINARY_DIR})
+if(VESKER_SANITIZE)
+    set_tests_properties(installed_program PROPERTIES ENVIRONMENT "VESKER_SANITIZED=1")
+endif()
 
 add_test(NAME debian_package
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/package.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})

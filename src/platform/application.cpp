@@ -7,37 +7,76 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 TApplication *Application = nullptr;
 
 namespace {
+const char *programName = "vesker";
+
+[[noreturn]] void exitWithoutSession(const char *why)
+{
+    std::fprintf(stderr, "%s: needs a graphical session (%s)\n", programName, why);
+    std::exit(EXIT_FAILURE);
+}
+
 // Qt aborts with a core dump when it cannot reach a display. Say what is
-// missing instead, before Qt tries.
+// missing in one line instead: before Qt tries when nothing names a display,
+// and from Qt's fatal message when the display named cannot be opened.
 void requireGraphicalSession(int argc, char **argv)
 {
+    if (argc > 0)
+        programName = argv[0];
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "-platform") == 0)
             return;
     }
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-        || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return;
-    std::fprintf(stderr, "%s: needs a graphical session (no DISPLAY or WAYLAND_DISPLAY set)\n",
-                 argc > 0 ? argv[0] : "vesker");
-    std::exit(EXIT_FAILURE);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        exitWithoutSession("no DISPLAY or WAYLAND_DISPLAY set");
+}
+
+// While the platform starts, its messages are held back: on failure they are
+// replaced by the one line above, on success they are passed on.
+struct HeldMessage
+{
+    QtMsgType type;
+    QString text;
+};
+QList<HeldMessage> heldMessages;
+QtMessageHandler passOn = nullptr;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtFatalMsg)
+        exitWithoutSession("the display cannot be opened");
+    heldMessages.append({type, text});
 }
 
 int &checkedArgc(int &argc, char **argv)
 {
     requireGraphicalSession(argc, argv);
+    passOn = qInstallMessageHandler(holdStartupMessage);
     return argc;
+}
+
+void releaseStartupMessages()
+{
+    qInstallMessageHandler(passOn);
+    const QMessageLogContext context;
+    for (const HeldMessage &message : std::exchange(heldMessages, {})) {
+        if (passOn)
+            passOn(message.type, context, message.text);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(message.text));
+    }
 }
 }
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(checkedArgc(argc, argv), argv)
 {
+    releaseStartupMessages();
     Application = this;
     applyProgramResources(*this);
     // The window definition names the classic UI faces; map them to the

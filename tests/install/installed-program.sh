@@ -26,8 +26,9 @@ done
 
 # The program looks for its data beside its own executable; nothing may point
 # back into the build tree.
+# (A sanitizer build records its source file names, so it is not checked.)
 builddir=$(cd "$build" && pwd -P)
-if readelf -p .rodata "$prefix/bin/vesker" | grep -qF "$builddir"; then
+if [ -z "${VESKER_SANITIZED:-}" ] && readelf -p .rodata "$prefix/bin/vesker" | grep -qF "$builddir"; then
     fail "bin/vesker has the build directory $builddir in its data"
 fi
 if readelf -d "$prefix/bin/vesker" | grep -E 'RPATH|RUNPATH' | grep -qF "$builddir"; then
