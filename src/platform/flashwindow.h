@@ -19,7 +19,10 @@ struct FLASHWINFO
     std::uint32_t dwTimeout; // 0: the cursor blink rate
 };
 
-// Asks the desktop to draw attention to the window uCount times.
+// Asks the desktop to draw attention to the window uCount times: its
+// demands-attention state goes on and off once per cycle, on timers of the
+// GUI thread. dwFlags FLASHW_STOP ends a running flash; a new request
+// replaces it. Returns true when a flash was started.
 bool FlashWindowEx(const FLASHWINFO *info);
 
 namespace Platform {
@@ -27,4 +30,7 @@ namespace Platform {
 // the window system. Pass nullptr to go back.
 using FlashWindowHandler = std::function<bool(const FLASHWINFO &info)>;
 void setFlashWindowHandler(FlashWindowHandler handler);
+
+// True while a flash started by FlashWindowEx is still running.
+bool isFlashing();
 }

@@ -41,8 +41,15 @@ HWND TForm::Handle() const
 
 void TForm::applyFrameStyle()
 {
-    if (frameStyle == bsSingle && windowHandle())
-        setFixedFrame(windowHandle());
+    // Before the native window exists there is nothing to set; the first
+    // show comes back here once it does, before the window is mapped.
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
+    if (frameStyle == bsSingle)
+        setFixedFrame(window);
+    else
+        setSizeableFrame(window);
 }
 
 void TForm::showEvent(QShowEvent *event)

@@ -1,5 +1,58 @@
 #include "windowframe.h"
 
-void setFixedFrame(QWindow *)
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+// A frame the user cannot drag to another size, while minimise and maximise
+// stay available.
+//
+// On X11 the obvious way, dropping MWM_FUNC_RESIZE from _MOTIF_WM_HINTS,
+// costs the maximise button: openbox (like most window managers) will not
+// maximise a window it may not resize, and takes _NET_WM_ACTION_MAXIMIZE_*
+// out of _NET_WM_ALLOWED_ACTIONS. So the window stays resizable as far as
+// the window manager's functions go, and WM_NORMAL_HINTS makes every user
+// resize a no-op instead: the base size is the current size and the resize
+// increment is larger than any screen, so the only size a drag on the frame
+// can reach is the base size. Openbox ignores increments for a maximised
+// window, so maximise still fills the screen and restore returns to the base
+// size. (Measured with openbox 3.6: drags on the corner and on every edge
+// leave the size unchanged; the resize handle is still drawn, and the
+// window manager still lists _NET_WM_ACTION_RESIZE.)
+//
+// The base size is taken now; a later resize by the program needs another
+// call. Other platforms have no user-resizable frame (offscreen) or no size
+// increments (wayland), and their frame is left as it is.
+namespace {
+constexpr int noResizeStep = 32767;
+
+xcb_connection_t *x11Connection()
 {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+}
+
+void setFixedFrame(QWindow *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!window || !connection)
+        return;
+    window->setBaseSize(window->size());
+    window->setSizeIncrement(QSize(noResizeStep, noResizeStep));
+    // Qt's xcb backend sends buffered requests only when it next handles X
+    // events; a change on a shown window should reach the window manager
+    // before the user's next drag.
+    xcb_flush(connection);
+}
+
+void setSizeableFrame(QWindow *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!window || !connection)
+        return;
+    window->setBaseSize(QSize(0, 0)); // Qt's defaults: no hint
+    window->setSizeIncrement(QSize(0, 0));
+    xcb_flush(connection);
 }

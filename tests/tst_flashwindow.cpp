@@ -1,0 +1,233 @@
+// Flashing a window on a real X server with a window manager: the window's
+// _NET_WM_STATE_DEMANDS_ATTENTION as the window manager publishes it.
+#include "platform/flashwindow.h"
+#include "testmain.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <memory>
+
+// Watches one window's demands-attention state through xprop and keeps the
+// sequence of states it went through, starting with the first one read.
+class AttentionWatch
+{
+public:
+    explicit AttentionWatch(WId window)
+        : id(window)
+    {
+        states << read();
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            const bool now = read();
+            if (now != states.last())
+                states << now;
+        });
+        poll.start();
+    }
+
+    bool read() const
+    {
+        QProcess xprop;
+        xprop.start("xprop", {"-id", QString::number(id), "_NET_WM_STATE"});
+        xprop.waitForFinished(5000);
+        return xprop.readAllStandardOutput().contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+    }
+
+    WId id;
+    QList<bool> states;
+    QTimer poll;
+};
+
+class TestFlashWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void flashesTwiceThenStaysClear();
+    void stopEndsTheFlash();
+    void newRequestReplacesTheRunningOne_data();
+    void newRequestReplacesTheRunningOne();
+    void windowDestroyedWhileFlashing();
+    void nullWindowDoesNothing();
+    void seamReceivesTheRecord();
+
+private:
+    void showTarget(const QString &title);
+
+    FLASHWINFO request(std::uint32_t flags, std::uint32_t count) const
+    {
+        FLASHWINFO info = {};
+        info.cbSize = 20;
+        info.hwnd = target->windowHandle();
+        info.dwFlags = flags;
+        info.uCount = count;
+        info.dwTimeout = 0;
+        return info;
+    }
+
+    std::unique_ptr<QWidget> target;
+    std::unique_ptr<QWidget> other;
+};
+
+using States = QList<bool>;
+
+void TestFlashWindow::init()
+{
+    // The window manager keeps the focused window from demanding attention
+    // (openbox does), so another window holds the focus, as when the user
+    // works elsewhere while the timer runs.
+    other = std::make_unique<QWidget>();
+    other->setWindowTitle("elsewhere");
+    other->setGeometry(500, 100, 200, 150);
+    other->show();
+    QVERIFY(QTest::qWaitForWindowActive(other.get()));
+    showTarget("flash target");
+}
+
+// Shows the window to flash without taking the focus from the other one.
+void TestFlashWindow::showTarget(const QString &title)
+{
+    target = std::make_unique<QWidget>();
+    target->setWindowTitle(title);
+    target->setGeometry(100, 100, 200, 150);
+    target->setAttribute(Qt::WA_ShowWithoutActivating);
+    target->show();
+    QVERIFY(QTest::qWaitForWindowExposed(target.get()));
+    QVERIFY(other->isActiveWindow());
+    QVERIFY(!target->isActiveWindow());
+}
+
+void TestFlashWindow::cleanup()
+{
+    Platform::setFlashWindowHandler(nullptr);
+    FLASHWINFO stop = {};
+    stop.hwnd = target ? target->windowHandle() : nullptr;
+    if (stop.hwnd)
+        FlashWindowEx(&stop);
+    other.reset();
+    target.reset();
+}
+
+void TestFlashWindow::flashesTwiceThenStaysClear()
+{
+    AttentionWatch watch(target->winId());
+    QCOMPARE(watch.states, States{false});
+
+    const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
+    QVERIFY(FlashWindowEx(&info));
+    QVERIFY(Platform::isFlashing());
+
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true, false}), 10000);
+    QTRY_VERIFY(!Platform::isFlashing());
+    // Nothing is left to switch it on again.
+    QVERIFY(!watch.read());
+    QCOMPARE(watch.states, (States{false, true, false, true, false}));
+}
+
+void TestFlashWindow::stopEndsTheFlash()
+{
+    AttentionWatch watch(target->winId());
+    const FLASHWINFO info = request(FLASHW_ALL, 10);
+    QVERIFY(FlashWindowEx(&info));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true}), 10000);
+
+    const FLASHWINFO stop = request(FLASHW_STOP, 0);
+    QVERIFY(!FlashWindowEx(&stop)); // starts nothing
+    QVERIFY(!Platform::isFlashing());
+    QTRY_COMPARE(watch.states, (States{false, true, false}));
+}
+
+void TestFlashWindow::newRequestReplacesTheRunningOne_data()
+{
+    QTest::addColumn<int>("onsBefore");
+
+    // Replaced while lit: the lit phase is the new request's first flash.
+    QTest::newRow("while on") << 1;
+    // Replaced while dark: the new request starts at once.
+    QTest::newRow("while off") << 0;
+}
+
+void TestFlashWindow::newRequestReplacesTheRunningOne()
+{
+    QFETCH(int, onsBefore);
+
+    AttentionWatch watch(target->winId());
+    const FLASHWINFO first = request(FLASHW_ALL, 10);
+    QVERIFY(FlashWindowEx(&first));
+    const States upToReplacement = onsBefore ? States{false, true} : States{false, true, false};
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, upToReplacement, 10000);
+
+    const FLASHWINFO second = request(FLASHW_ALL, 1);
+    QVERIFY(FlashWindowEx(&second));
+    const States expected = onsBefore ? States{false, true, false} : States{false, true, false, true, false};
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, expected, 10000);
+    QTRY_VERIFY(!Platform::isFlashing());
+    QCOMPARE(watch.states, expected);
+}
+
+void TestFlashWindow::windowDestroyedWhileFlashing()
+{
+    AttentionWatch watch(target->winId());
+    const FLASHWINFO info = request(FLASHW_ALL, 3);
+    QVERIFY(FlashWindowEx(&info));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true}), 10000);
+    watch.poll.stop();
+    target.reset();
+    QTRY_VERIFY(!Platform::isFlashing());
+
+    // Flashing works again afterwards, on another window.
+    showTarget("second target");
+    if (QTest::currentTestFailed())
+        return;
+    AttentionWatch again(target->winId());
+    const FLASHWINFO next = request(FLASHW_ALL, 1);
+    QVERIFY(FlashWindowEx(&next));
+    QTRY_COMPARE_WITH_TIMEOUT(again.states, (States{false, true, false}), 10000);
+}
+
+void TestFlashWindow::nullWindowDoesNothing()
+{
+    AttentionWatch watch(target->winId());
+    FLASHWINFO info = request(FLASHW_ALL, 2);
+    info.hwnd = nullptr;
+    QVERIFY(!FlashWindowEx(&info));
+    QVERIFY(!Platform::isFlashing());
+    QVERIFY(!FlashWindowEx(nullptr));
+
+    // No flash either for a request that asks for none.
+    const FLASHWINFO none = request(FLASHW_ALL, 0);
+    QVERIFY(!FlashWindowEx(&none));
+    QVERIFY(!Platform::isFlashing());
+    QVERIFY(!watch.read());
+}
+
+void TestFlashWindow::seamReceivesTheRecord()
+{
+    QList<FLASHWINFO> seen;
+    Platform::setFlashWindowHandler([&](const FLASHWINFO &info) {
+        seen << info;
+        return seen.size() == 1;
+    });
+    AttentionWatch watch(target->winId());
+    const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
+    QVERIFY(FlashWindowEx(&info));
+    QVERIFY(!FlashWindowEx(&info)); // the handler's answer is passed on
+
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].cbSize, 20u);
+    QCOMPARE(seen[0].hwnd, target->windowHandle());
+    QCOMPARE(seen[0].dwFlags, 3u);
+    QCOMPARE(seen[0].uCount, 2u);
+    QCOMPARE(seen[0].dwTimeout, 0u);
+    // The window system was not asked.
+    QVERIFY(!Platform::isFlashing());
+    QVERIFY(!watch.read());
+}
+
+VESKER_TEST_MAIN(TestFlashWindow)
+#include "tst_flashwindow.moc"

@@ -1,0 +1,294 @@
+// The message dialog answered while it is open, from inside its own event
+// loop, the way a user answers it. Built twice: offscreen, and on a real X
+// server with a window manager (where Alt+F4 reaches the window manager).
+#include "modalanswer.h"
+#include "platform/messagedlg.h"
+#include "testmain.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
+class TestMessageDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void confirmationAnswers_data();
+    void confirmationAnswers();
+    void confirmationLooksRight();
+    void boxIsModalAndTimersKeepFiring();
+    void otherTypesAndButtons_data();
+    void otherTypesAndButtons();
+};
+
+static bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The buttons of the box from left to right.
+static QList<QAbstractButton *> buttonsLeftToRight(QMessageBox *box)
+{
+    QList<QAbstractButton *> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton *a, QAbstractButton *b) {
+        return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+    });
+    return buttons;
+}
+
+static QStringList texts(const QList<QAbstractButton *> &buttons)
+{
+    QStringList result;
+    for (QAbstractButton *button : buttons)
+        result << button->text();
+    return result;
+}
+
+static QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+static QWidget *keyTarget(QMessageBox *box)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus->window() == box ? focus : box;
+}
+
+// Acts on the open box the way the user named in `how` does.
+static void answer(QMessageBox *box, const QString &how)
+{
+    // Should the answer fail to close the box, the test reports a wrong
+    // result instead of hanging in the box's loop.
+    QTimer::singleShot(20000, box, [box] { box->done(-1); });
+    // On X11 the box takes the focus asynchronously; keys and shortcuts
+    // need it to be the active window.
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    if (how == "click Yes") {
+        QTest::mouseClick(buttonWithText(box, "&Yes"), Qt::LeftButton);
+    } else if (how == "click No") {
+        QTest::mouseClick(buttonWithText(box, "&No"), Qt::LeftButton);
+    } else if (how == "Enter") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Return);
+    } else if (how == "keypad Enter") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Enter, Qt::KeypadModifier);
+    } else if (how == "Space") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Space);
+    } else if (how == "Tab, Enter") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Tab);
+        QTest::keyClick(keyTarget(box), Qt::Key_Return);
+    } else if (how == "Tab, Space") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Tab);
+        QTest::keyClick(keyTarget(box), Qt::Key_Space);
+    } else if (how == "y") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Y, Qt::NoModifier);
+    } else if (how == "n") {
+        QTest::keyClick(keyTarget(box), Qt::Key_N, Qt::NoModifier);
+    } else if (how == "Alt+Y") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Y, Qt::AltModifier);
+    } else if (how == "Alt+N") {
+        QTest::keyClick(keyTarget(box), Qt::Key_N, Qt::AltModifier);
+    } else if (how == "Esc") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Escape);
+    } else if (how == "close()") {
+        box->close();
+    } else if (how == "window close") {
+        // What the platform does on WM_DELETE_WINDOW: a close event on the
+        // native window.
+        box->windowHandle()->close();
+    } else if (how == "Alt+F4 to the window manager") {
+        // XTEST keys, grabbed by openbox, which sends WM_DELETE_WINDOW.
+        QProcess xdotool;
+        xdotool.start("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        QVERIFY(xdotool.waitForFinished(10000));
+        QCOMPARE(xdotool.exitCode(), 0);
+    } else {
+        QFAIL(qPrintable("unknown answer " + how));
+    }
+}
+
+void TestMessageDlg::confirmationAnswers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("click Yes") << "click Yes" << int(mrYes);
+    QTest::newRow("Enter at once") << "Enter" << int(mrYes);
+    QTest::newRow("keypad Enter at once") << "keypad Enter" << int(mrYes);
+    QTest::newRow("Space at once") << "Space" << int(mrYes);
+    QTest::newRow("y") << "y" << int(mrYes);
+    QTest::newRow("Alt+Y") << "Alt+Y" << int(mrYes);
+    QTest::newRow("click No") << "click No" << int(mrNo);
+    QTest::newRow("n") << "n" << int(mrNo);
+    QTest::newRow("Alt+N") << "Alt+N" << int(mrNo);
+    QTest::newRow("Esc") << "Esc" << int(mrNo);
+    QTest::newRow("Tab to No, Enter") << "Tab, Enter" << int(mrNo);
+    QTest::newRow("Tab to No, Space") << "Tab, Space" << int(mrNo);
+    QTest::newRow("close()") << "close()" << int(mrCancel);
+    QTest::newRow("window close event") << "window close" << int(mrCancel);
+    QTest::newRow("Alt+F4") << "Alt+F4 to the window manager" << int(mrCancel);
+}
+
+void TestMessageDlg::confirmationAnswers()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    if (how.contains("window manager") && !onX11())
+        QSKIP("needs a window manager");
+
+    ModalAnswer reply([&](QMessageBox *box) { answer(box, how); });
+    const int got = MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0);
+    QVERIFY(reply.answered());
+    QCOMPARE(got, result);
+}
+
+void TestMessageDlg::confirmationLooksRight()
+{
+    QStringList order;
+    QString defaultText;
+    QString focusText;
+    QString escapeText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QRect frame;
+    ModalAnswer reply([&](QMessageBox *box) {
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        order = texts(buttonsLeftToRight(box));
+        defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        focusText = QApplication::focusWidget() ? QApplication::focusWidget()->property("text").toString() : QString();
+        escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
+        icon = box->icon();
+        frame = box->frameGeometry();
+        box->done(QMessageBox::No);
+    });
+    MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0);
+    QVERIFY(reply.answered());
+    QCOMPARE(reply.title, QStringLiteral("Confirm"));
+    QCOMPARE(reply.text, QStringLiteral("Clear the set count?"));
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(order, QStringList({"&Yes", "&No"}));
+    QCOMPARE(defaultText, QStringLiteral("&Yes"));
+    QCOMPARE(focusText, QStringLiteral("&Yes"));
+    QCOMPARE(escapeText, QStringLiteral("&No"));
+
+    // Centred on the screen, the frame's size aside.
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2((frame.center() - centre).manhattanLength() <= 30,
+             qPrintable(QString("box at %1,%2 %3x%4, screen centre %5,%6")
+                            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                            .arg(centre.x()).arg(centre.y())));
+}
+
+void TestMessageDlg::boxIsModalAndTimersKeepFiring()
+{
+    QWidget main;
+    main.setWindowTitle("main");
+    auto *button = new QPushButton("press", &main);
+    int mainClicks = 0;
+    connect(button, &QPushButton::clicked, this, [&] { ++mainClicks; });
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+    timer.start();
+
+    Qt::WindowModality modality = Qt::NonModal;
+    int ticksWhileOpen = -1;
+    ModalAnswer reply([&](QMessageBox *box) {
+        modality = box->windowModality();
+        // Through the window system, as a real click comes.
+        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, button->mapTo(&main, button->rect().center()));
+        const int before = ticks;
+        QTRY_VERIFY(ticks >= before + 3); // the nested loop runs timers
+        ticksWhileOpen = ticks - before;
+        QTest::mouseClick(buttonWithText(box, "&Yes"), Qt::LeftButton);
+    });
+    QCOMPARE(MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0), int(mrYes));
+    QVERIFY(reply.answered());
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QVERIFY(ticksWhileOpen >= 3);
+    QCOMPARE(mainClicks, 0);
+
+    // The same click reaches the window once the box is gone.
+    QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, button->mapTo(&main, button->rect().center()));
+    QCOMPARE(mainClicks, 1);
+}
+
+void TestMessageDlg::otherTypesAndButtons_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+
+    const int ok = int(TMsgDlgButtons(mbOK));
+    const int okCancel = int(mbOK | mbCancel);
+    const int yesNoCancel = int(mbYes | mbNo | mbCancel);
+    QTest::newRow("warning, OK clicked") << int(mtWarning) << ok << "Warning" << int(QMessageBox::Warning)
+                                         << QStringList{"OK"} << "click OK" << int(mrOk);
+    QTest::newRow("error, Enter") << int(mtError) << ok << "Error" << int(QMessageBox::Critical)
+                                  << QStringList{"OK"} << "Enter" << int(mrOk);
+    QTest::newRow("information, Esc on a lone OK") << int(mtInformation) << ok << "Information"
+                                                   << int(QMessageBox::Information) << QStringList{"OK"} << "Esc"
+                                                   << int(mrOk);
+    QTest::newRow("custom takes the application title") << int(mtCustom) << ok << "Vesker Timer"
+                                                         << int(QMessageBox::NoIcon) << QStringList{"OK"}
+                                                         << "close()" << int(mrCancel);
+    QTest::newRow("OK/Cancel, Esc") << int(mtWarning) << okCancel << "Warning" << int(QMessageBox::Warning)
+                                    << QStringList{"OK", "Cancel"} << "Esc" << int(mrCancel);
+    QTest::newRow("Yes/No/Cancel, Esc is Cancel") << int(mtConfirmation) << yesNoCancel << "Confirm"
+                                                  << int(QMessageBox::Question)
+                                                  << QStringList{"&Yes", "&No", "Cancel"} << "Esc" << int(mrCancel);
+    QTest::newRow("Yes/No/Cancel, n") << int(mtConfirmation) << yesNoCancel << "Confirm"
+                                      << int(QMessageBox::Question) << QStringList{"&Yes", "&No", "Cancel"} << "n"
+                                      << int(mrNo);
+    QTest::newRow("no buttons asked: OK") << int(mtInformation) << 0 << "Information"
+                                          << int(QMessageBox::Information) << QStringList{"OK"} << "Enter"
+                                          << int(mrOk);
+}
+
+void TestMessageDlg::otherTypesAndButtons()
+{
+    QFETCH(int, type);
+    QFETCH(int, buttons);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(QStringList, order);
+    QFETCH(QString, how);
+    QFETCH(int, result);
+
+    QStringList seenOrder;
+    int seenIcon = -1;
+    ModalAnswer reply([&](QMessageBox *box) {
+        seenOrder = texts(buttonsLeftToRight(box));
+        seenIcon = int(box->icon());
+        if (how == "click OK") {
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QTest::mouseClick(buttonWithText(box, "OK"), Qt::LeftButton);
+        } else {
+            answer(box, how);
+        }
+    });
+    const int got = MessageDlg("Something happened", TMsgDlgType(type), TMsgDlgButtons::fromInt(buttons), 0);
+    QVERIFY(reply.answered());
+    QCOMPARE(reply.title, title);
+    QCOMPARE(reply.text, QStringLiteral("Something happened"));
+    QCOMPARE(seenIcon, icon);
+    QCOMPARE(seenOrder, order);
+    QCOMPARE(got, result);
+}
+
+VESKER_TEST_MAIN(TestMessageDlg)
+#include "tst_messagedlg.moc"
