@@ -56,6 +56,11 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QStrin
 int &checkedArgc(int &argc, char **argv)
 {
     requireGraphicalSession(argc, argv);
+    // The window repaints two small texts a second; sending them through the
+    // X socket costs less than the shared-memory round trip each repaint
+    // otherwise waits for (about half the wake-ups while counting down).
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     passOn = qInstallMessageHandler(holdStartupMessage);
     return argc;
 }

@@ -13,10 +13,11 @@
 
 void applyProgramResources(QGuiApplication &application)
 {
-    // All sizes in one icon, so the title bar, the task switcher and the
-    // window manager each pick the one that fits. 32 px is MAINICON.
+    // The sizes a title bar and a task switcher pick from; 32 px is MAINICON.
+    // Launchers take the large ones from the icon theme, so the window does
+    // not decode and send them at every start.
     QIcon icon;
-    for (const char *name : {"16", "22", "24", "MAINICON", "48", "64", "128", "256"})
+    for (const char *name : {"16", "22", "24", "MAINICON", "48", "64"})
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
     application.setWindowIcon(icon);
 

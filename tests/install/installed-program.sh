@@ -57,7 +57,7 @@ echo "$class" | grep -q "^WM_CLASS(STRING) = \"[^\"]*\", \"$wmclass\"\$" \
     || fail "WM_CLASS class is not \"$wmclass\" (StartupWMClass): $class"
 
 icon=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON)
-for size in 16 22 24 32 48 64 128 256; do
+for size in 16 22 24 32 48 64; do
     echo "$icon" | grep -q "Icon ($size x $size)" || fail "_NET_WM_ICON has no $size px picture"
 done
 

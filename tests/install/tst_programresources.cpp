@@ -23,7 +23,7 @@ void TestProgramResources::everySizeIsInTheWindowIcon_data()
 {
     QTest::addColumn<QString>("resource");
     QTest::addColumn<int>("size");
-    for (int size : {16, 22, 24, 48, 64, 128, 256})
+    for (int size : {16, 22, 24, 48, 64})
         QTest::addRow("%d", size) << QStringLiteral(":/icons/%1.png").arg(size) << size;
     QTest::addRow("MAINICON") << QStringLiteral(":/icons/MAINICON.png") << 32;
 }
