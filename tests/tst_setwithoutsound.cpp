@@ -1,0 +1,51 @@
+// A set ends and is counted the same when the sound cannot be played: the
+// real audio path runs here with no usable device (set by the test's
+// environment), and nothing may be printed.
+#include "formfixture.h"
+#include "testmain.h"
+
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+class TestSetWithoutSound : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setCompletesSilently();
+};
+
+void TestSetWithoutSound::setCompletesSilently()
+{
+    FormFixture f;
+    Platform::setPlaySoundHandler(nullptr); // the real backend
+
+    // Catch what the process itself writes to stderr meanwhile.
+    QTemporaryFile capture;
+    QVERIFY(capture.open());
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture.handle(), STDERR_FILENO);
+
+    f.choose(0);
+    f.clickStart();
+    f.tick(5);
+    QTest::mouseClick(f.window->STh, Qt::LeftButton);
+    f.clickStart();
+    f.tick(5);
+
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+
+    QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 2"));
+    QCOMPARE(f.startCaption(), QStringLiteral("Start"));
+    QCOMPARE(f.flashes.size(), 2);
+    QCOMPARE(endTime.wSecond, std::uint16_t(f.now.second()));
+    QCOMPARE(QString::fromLocal8Bit(capture.readAll()), QString());
+}
+
+VESKER_TEST_MAIN(TestSetWithoutSound)
+#include "tst_setwithoutsound.moc"
