@@ -35,6 +35,7 @@ def parse_args():
     p.add_argument("--build", default=os.path.join(ROOT, "build"), help="build directory")
     p.add_argument("--quick", action="store_true", help="short run: 3 repetitions, 20 s cost window, 30 s ticks")
     p.add_argument("--reps", type=int, help="runs of each side (default 5, quick 3)")
+    p.add_argument("--startup-reps", type=int, help="start-up runs of each side (default 15, quick 7)")
     p.add_argument("--window", type=float, help="cost window in seconds (default 60, quick 20)")
     p.add_argument("--tick-seconds", type=int, help="tick schedule length (default 600, quick 30)")
     p.add_argument("--skip-ticks", action="store_true", help="leave out the tick schedule")
@@ -45,6 +46,7 @@ def parse_args():
     p.add_argument("--out", help="where to write the table (default by mode)")
     a = p.parse_args()
     a.reps = a.reps or (3 if a.quick else 5)
+    a.startup_reps = a.startup_reps or (7 if a.quick else 15)
     a.window = a.window or (20.0 if a.quick else 60.0)
     a.tick_seconds = a.tick_seconds or (30 if a.quick else 600)
     if not a.out:
@@ -155,6 +157,25 @@ def run_window(args, exe, title, click, extra_env, label):
     return result
 
 
+def measure_startup(args, exe, title, extra_env):
+    """Only the time from exec to the window being mapped; the program is
+    ended at once, so runs follow each other closely. After a long pause the
+    CPU is slow to wake, which adds tens of ms at random to whichever side
+    comes first and drowns the difference being measured."""
+    env = dict(os.environ)
+    env.update(extra_env)
+    cmd = [os.path.join(args.build, "bin", "vesker_bench_xstart"), title, exe]
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, env=env, text=True)
+    line = proc.stdout.readline()
+    m = re.match(r"mapped_ms=([\d.]+) pid=(\d+) window=(\d+)", line)
+    if not m:
+        proc.wait()
+        raise RuntimeError(f"{title}: window never mapped ({line.strip()!r})")
+    os.kill(int(m.group(2)), signal.SIGTERM)
+    proc.wait()
+    return float(m.group(1))
+
+
 # ---- tick schedule ------------------------------------------------------------
 
 def run_ticks(args, seconds, loaded):
@@ -232,13 +253,26 @@ def main():
             else:
                 r = run_window(args, baseline, BASELINE_TITLE, False, base_env, side)
             runs[side].append(r)
-            print(f"[{i + 1}/{args.reps}] {side:8s} start-up {r['startup_ms']:6.1f} ms  "
+            print(f"[{i + 1}/{args.reps}] {side:8s} first map {r['startup_ms']:6.1f} ms  "
                   f"peak {r['hwm_mib']:5.1f} MiB  rss@10s {r['rss_mib']:5.1f} MiB  "
                   f"cpu {r['cpu_ms_min']:6.1f} ms/min  wake-ups {r['wakes_s']:5.2f}/s", flush=True)
             # Where the wake-ups come from, thread by thread.
             print("      " + ", ".join(f"{n}: {w:.2f}/s" for n, w in sorted(r["threads"].items())), flush=True)
 
+    # Start-up as a series of its own, alternating, one warm-up of each first.
+    startup = {"program": [], "baseline": []}
+    for i in range(args.startup_reps + 1):
+        for side, exe, title, env in (("program", program, PROGRAM_TITLE, prog_env),
+                                      ("baseline", baseline, BASELINE_TITLE, base_env)):
+            ms = measure_startup(args, exe, title, env)
+            if i:
+                startup[side].append(ms)
+    for side in startup:
+        print(f"start-up {side:8s}: " + ", ".join(f"{v:.1f}" for v in startup[side]) + " ms", flush=True)
+
     def med(side, key):
+        if key == "startup_ms":
+            return statistics.median(startup[side])
         return statistics.median(r[key] for r in runs[side])
 
     rows = [
@@ -265,7 +299,8 @@ def main():
 
     table = build_table(rows)
     machine = machine_line()
-    conditions = (f"{args.reps} runs of each side, alternating, medians; Xvfb 1280x1024x24 without a window "
+    conditions = (f"start-up: {args.startup_reps} runs of each side back to back, alternating, after one "
+                  f"warm-up each; the rest: {args.reps} runs of each side, alternating, medians; Xvfb 1280x1024x24 without a window "
                   f"manager; the program's countdown started by clicking Start (default 21 minutes), "
                   f"the baseline counts down from 21:00; cost window {args.window:.0f} s from "
                   f"{SETTLE_S:.0f} s after mapping; ticks on the offscreen platform, "
