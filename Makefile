@@ -11,10 +11,12 @@ run:
 	$(MAKE) build
 	$(BUILD)/bin/vesker
 
+# Every test, then the same suite built with the sanitizers.
 test:
 	scripts/install-deps.sh test
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) sanitize
 
 configure:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
