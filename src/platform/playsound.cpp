@@ -29,42 +29,34 @@ extern "C" void dropAlsaMessage(const char *, int, const char *, int, const char
 {
 }
 
-// The one canberra context: made on first use, destroyed at exit (which
-// stops a sound still playing and waits for canberra's player threads).
+// The one canberra context, made on first use and kept for the life of the
+// process. It is never destroyed: destroying it unloads the audio driver
+// while the driver's player thread of a sound just cancelled or still
+// playing may be running, and that thread then crashes the process on its
+// way out. The system reclaims everything at exit.
 class Backend
 {
 public:
     static ca_context *context()
     {
-        static Backend backend;
-        return backend.ctx;
+        static ca_context *const ctx = create();
+        return ctx;
     }
 
-    Backend(const Backend &) = delete;
-    Backend &operator=(const Backend &) = delete;
-
 private:
-    Backend()
+    static ca_context *create()
     {
         snd_lib_error_set_handler(dropAlsaMessage);
-        if (ca_context_create(&ctx) != CA_SUCCESS) {
-            ctx = nullptr;
-            return;
-        }
+        ca_context *ctx = nullptr;
+        if (ca_context_create(&ctx) != CA_SUCCESS)
+            return nullptr;
         // Opening now picks the driver once; without one we stay silent.
         if (ca_context_open(ctx) != CA_SUCCESS) {
             ca_context_destroy(ctx);
-            ctx = nullptr;
+            return nullptr;
         }
+        return ctx;
     }
-
-    ~Backend()
-    {
-        if (ctx)
-            ca_context_destroy(ctx);
-    }
-
-    ca_context *ctx = nullptr;
 };
 
 bool playing(ca_context *ctx)
