@@ -105,18 +105,24 @@ def wait_until(deadline):
 
 # ---- one run of a window program --------------------------------------------
 
-def run_window(args, exe, title, click, extra_env, label):
+def launch(args, exe, title, extra_env):
+    """Starts a window program through the start-up probe; returns the probe,
+    the time from exec to the first map, the program's pid and its window."""
     env = dict(os.environ)
     env.update(extra_env)
     cmd = [os.path.join(args.build, "bin", "vesker_bench_xstart"), title, exe]
-    launched = time.monotonic()
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, env=env, text=True)
     line = proc.stdout.readline()
     m = re.match(r"mapped_ms=([\d.]+) pid=(\d+) window=(\d+)", line)
     if not m:
         proc.wait()
-        raise RuntimeError(f"{label}: window never mapped ({line.strip()!r})")
-    mapped_ms, pid, window = float(m.group(1)), int(m.group(2)), m.group(3)
+        raise RuntimeError(f"{title}: window never mapped ({line.strip()!r})")
+    return proc, float(m.group(1)), int(m.group(2)), m.group(3)
+
+
+def run_window(args, exe, title, click, extra_env):
+    launched = time.monotonic()
+    proc, mapped_ms, pid, window = launch(args, exe, title, extra_env)
     t_mapped = time.monotonic()
     exec_at = t_mapped - mapped_ms / 1000.0
     try:
@@ -162,18 +168,10 @@ def measure_startup(args, exe, title, extra_env):
     ended at once, so runs follow each other closely. After a long pause the
     CPU is slow to wake, which adds tens of ms at random to whichever side
     comes first and drowns the difference being measured."""
-    env = dict(os.environ)
-    env.update(extra_env)
-    cmd = [os.path.join(args.build, "bin", "vesker_bench_xstart"), title, exe]
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, env=env, text=True)
-    line = proc.stdout.readline()
-    m = re.match(r"mapped_ms=([\d.]+) pid=(\d+) window=(\d+)", line)
-    if not m:
-        proc.wait()
-        raise RuntimeError(f"{title}: window never mapped ({line.strip()!r})")
-    os.kill(int(m.group(2)), signal.SIGTERM)
+    proc, mapped_ms, pid, _ = launch(args, exe, title, extra_env)
+    os.kill(pid, signal.SIGTERM)
     proc.wait()
-    return float(m.group(1))
+    return mapped_ms
 
 
 # ---- tick schedule ------------------------------------------------------------
@@ -249,9 +247,9 @@ def main():
         # Strictly one at a time: two Qt programs starting together can stall.
         for side in ("program", "baseline"):
             if side == "program":
-                r = run_window(args, program, PROGRAM_TITLE, True, prog_env, side)
+                r = run_window(args, program, PROGRAM_TITLE, True, prog_env)
             else:
-                r = run_window(args, baseline, BASELINE_TITLE, False, base_env, side)
+                r = run_window(args, baseline, BASELINE_TITLE, False, base_env)
             runs[side].append(r)
             print(f"[{i + 1}/{args.reps}] {side:8s} first map {r['startup_ms']:6.1f} ms  "
                   f"peak {r['hwm_mib']:5.1f} MiB  rss@10s {r['rss_mib']:5.1f} MiB  "
