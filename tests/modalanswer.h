@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 // Acts on the next modal box as soon as it is open, from inside its own
@@ -40,3 +44,69 @@ private:
     Action act;
     QTimer poll;
 };
+
+inline QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+inline QWidget *keyTarget(QMessageBox *box)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus->window() == box ? focus : box;
+}
+
+// Acts on the open box the way the user named in `how` does.
+inline void answerBox(QMessageBox *box, const QString &how)
+{
+    // Should the answer fail to close the box, the test reports a wrong
+    // result instead of hanging in the box's loop.
+    QTimer::singleShot(20000, box, [box] { box->done(-1); });
+    // On X11 the box takes the focus asynchronously; keys and shortcuts
+    // need it to be the active window.
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    if (how == "click Yes") {
+        QTest::mouseClick(buttonWithText(box, "&Yes"), Qt::LeftButton);
+    } else if (how == "click No") {
+        QTest::mouseClick(buttonWithText(box, "&No"), Qt::LeftButton);
+    } else if (how == "Enter") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Return);
+    } else if (how == "keypad Enter") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Enter, Qt::KeypadModifier);
+    } else if (how == "Space") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Space);
+    } else if (how == "Tab, Enter") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Tab);
+        QTest::keyClick(keyTarget(box), Qt::Key_Return);
+    } else if (how == "Tab, Space") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Tab);
+        QTest::keyClick(keyTarget(box), Qt::Key_Space);
+    } else if (how == "y") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Y, Qt::NoModifier);
+    } else if (how == "n") {
+        QTest::keyClick(keyTarget(box), Qt::Key_N, Qt::NoModifier);
+    } else if (how == "Alt+Y") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Y, Qt::AltModifier);
+    } else if (how == "Alt+N") {
+        QTest::keyClick(keyTarget(box), Qt::Key_N, Qt::AltModifier);
+    } else if (how == "Esc") {
+        QTest::keyClick(keyTarget(box), Qt::Key_Escape);
+    } else if (how == "close()") {
+        box->close();
+    } else if (how == "window close") {
+        // What the platform does on WM_DELETE_WINDOW: a close event on the
+        // native window.
+        box->windowHandle()->close();
+    } else if (how == "Alt+F4 to the window manager") {
+        // XTEST keys, grabbed by openbox, which sends WM_DELETE_WINDOW.
+        QProcess xdotool;
+        xdotool.start("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        QVERIFY(xdotool.waitForFinished(10000));
+        QCOMPARE(xdotool.exitCode(), 0);
+    } else {
+        QFAIL(qPrintable("unknown answer " + how));
+    }
+}

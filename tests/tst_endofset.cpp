@@ -93,29 +93,11 @@ void TestEndOfSet::clearAnswers_data()
     QTest::newRow("Yes clicked") << 3 << "click Yes" << "Completed Sets: 0";
     QTest::newRow("Enter at once") << 3 << "Enter" << "Completed Sets: 0";
     QTest::newRow("y") << 3 << "y" << "Completed Sets: 0";
-    QTest::newRow("closed") << 3 << "close" << "Completed Sets: 0";
+    QTest::newRow("closed") << 3 << "close()" << "Completed Sets: 0";
     QTest::newRow("No clicked") << 3 << "click No" << "Completed Sets: 3";
     QTest::newRow("n") << 3 << "n" << "Completed Sets: 3";
     QTest::newRow("Esc") << 3 << "Esc" << "Completed Sets: 3";
     QTest::newRow("zero still asks, Yes") << 0 << "click Yes" << "Completed Sets: 0";
-}
-
-static void answer(QMessageBox *box, const QString &how)
-{
-    if (how == "click Yes")
-        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-    else if (how == "click No")
-        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
-    else if (how == "Enter")
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
-    else if (how == "Esc")
-        QTest::keyClick(box, Qt::Key_Escape);
-    else if (how == "y")
-        QTest::keyClick(box, Qt::Key_Y);
-    else if (how == "n")
-        QTest::keyClick(box, Qt::Key_N);
-    else if (how == "close")
-        box->close();
 }
 
 static void runSets(FormFixture &f, int sets)
@@ -137,7 +119,7 @@ void TestEndOfSet::clearAnswers()
     runSets(f, count);
     QCOMPARE(f.counter(), QString("Completed Sets: %1").arg(count));
 
-    ModalAnswer reply([&](QMessageBox *box) { ::answer(box, answer); });
+    ModalAnswer reply([&](QMessageBox *box) { answerBox(box, answer); });
     QTest::mouseClick(f.window->BTcurset, Qt::LeftButton);
     QVERIFY(reply.answered());
     QCOMPARE(reply.title, QStringLiteral("Confirm"));
@@ -168,7 +150,7 @@ void TestEndOfSet::setCompletesBehindTheQuestion()
         QVERIFY(!f.window->isEnabled() || QApplication::activeModalWidget() == box);
         f.tick(2); // ticks keep arriving while the question is open
         behind = f.counter();
-        ::answer(box, answer);
+        answerBox(box, answer);
     });
     QTest::mouseClick(f.window->BTcurset, Qt::LeftButton);
     QVERIFY(reply.answered());

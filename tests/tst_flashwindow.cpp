@@ -2,8 +2,8 @@
 // _NET_WM_STATE_DEMANDS_ATTENTION as the window manager publishes it.
 #include "platform/flashwindow.h"
 #include "testmain.h"
+#include "xtools.h"
 
-#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -27,13 +27,7 @@ public:
         poll.start();
     }
 
-    bool read() const
-    {
-        QProcess xprop;
-        xprop.start("xprop", {"-id", QString::number(id), "_NET_WM_STATE"});
-        xprop.waitForFinished(5000);
-        return xprop.readAllStandardOutput().contains("_NET_WM_STATE_DEMANDS_ATTENTION");
-    }
+    bool read() const { return xprop(id, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION"); }
 
     WId id;
     QList<bool> states;

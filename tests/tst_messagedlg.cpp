@@ -48,72 +48,6 @@ static QStringList texts(const QList<QAbstractButton *> &buttons)
     return result;
 }
 
-static QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
-
-static QWidget *keyTarget(QMessageBox *box)
-{
-    QWidget *focus = QApplication::focusWidget();
-    return focus && focus->window() == box ? focus : box;
-}
-
-// Acts on the open box the way the user named in `how` does.
-static void answer(QMessageBox *box, const QString &how)
-{
-    // Should the answer fail to close the box, the test reports a wrong
-    // result instead of hanging in the box's loop.
-    QTimer::singleShot(20000, box, [box] { box->done(-1); });
-    // On X11 the box takes the focus asynchronously; keys and shortcuts
-    // need it to be the active window.
-    QVERIFY(QTest::qWaitForWindowActive(box));
-    if (how == "click Yes") {
-        QTest::mouseClick(buttonWithText(box, "&Yes"), Qt::LeftButton);
-    } else if (how == "click No") {
-        QTest::mouseClick(buttonWithText(box, "&No"), Qt::LeftButton);
-    } else if (how == "Enter") {
-        QTest::keyClick(keyTarget(box), Qt::Key_Return);
-    } else if (how == "keypad Enter") {
-        QTest::keyClick(keyTarget(box), Qt::Key_Enter, Qt::KeypadModifier);
-    } else if (how == "Space") {
-        QTest::keyClick(keyTarget(box), Qt::Key_Space);
-    } else if (how == "Tab, Enter") {
-        QTest::keyClick(keyTarget(box), Qt::Key_Tab);
-        QTest::keyClick(keyTarget(box), Qt::Key_Return);
-    } else if (how == "Tab, Space") {
-        QTest::keyClick(keyTarget(box), Qt::Key_Tab);
-        QTest::keyClick(keyTarget(box), Qt::Key_Space);
-    } else if (how == "y") {
-        QTest::keyClick(keyTarget(box), Qt::Key_Y, Qt::NoModifier);
-    } else if (how == "n") {
-        QTest::keyClick(keyTarget(box), Qt::Key_N, Qt::NoModifier);
-    } else if (how == "Alt+Y") {
-        QTest::keyClick(keyTarget(box), Qt::Key_Y, Qt::AltModifier);
-    } else if (how == "Alt+N") {
-        QTest::keyClick(keyTarget(box), Qt::Key_N, Qt::AltModifier);
-    } else if (how == "Esc") {
-        QTest::keyClick(keyTarget(box), Qt::Key_Escape);
-    } else if (how == "close()") {
-        box->close();
-    } else if (how == "window close") {
-        // What the platform does on WM_DELETE_WINDOW: a close event on the
-        // native window.
-        box->windowHandle()->close();
-    } else if (how == "Alt+F4 to the window manager") {
-        // XTEST keys, grabbed by openbox, which sends WM_DELETE_WINDOW.
-        QProcess xdotool;
-        xdotool.start("xdotool", {"key", "--clearmodifiers", "alt+F4"});
-        QVERIFY(xdotool.waitForFinished(10000));
-        QCOMPARE(xdotool.exitCode(), 0);
-    } else {
-        QFAIL(qPrintable("unknown answer " + how));
-    }
-}
-
 void TestMessageDlg::confirmationAnswers_data()
 {
     QTest::addColumn<QString>("how");
@@ -143,7 +77,7 @@ void TestMessageDlg::confirmationAnswers()
     if (how.contains("window manager") && !onX11())
         QSKIP("needs a window manager");
 
-    ModalAnswer reply([&](QMessageBox *box) { answer(box, how); });
+    ModalAnswer reply([&](QMessageBox *box) { answerBox(box, how); });
     const int got = MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0);
     QVERIFY(reply.answered());
     QCOMPARE(got, result);
@@ -278,7 +212,7 @@ void TestMessageDlg::otherTypesAndButtons()
             QVERIFY(QTest::qWaitForWindowActive(box));
             QTest::mouseClick(buttonWithText(box, "OK"), Qt::LeftButton);
         } else {
-            answer(box, how);
+            answerBox(box, how);
         }
     });
     const int got = MessageDlg("Something happened", TMsgDlgType(type), TMsgDlgButtons::fromInt(buttons), 0);

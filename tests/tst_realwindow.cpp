@@ -2,6 +2,7 @@
 // one-second timer, minimising, and closing the running program.
 #include "formfixture.h"
 #include "testmain.h"
+#include "xtools.h"
 
 #include <QProcess>
 
@@ -15,14 +16,6 @@ private slots:
     void minimiseAndRestoreKeepTheCountdown();
     void closingWhileRunningExitsAtOnce();
 };
-
-static QString xdotool(const QStringList &args)
-{
-    QProcess p;
-    p.start("xdotool", args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 void TestRealWindow::focusStartsOnStartAndTabCyclesButtons()
 {
@@ -77,7 +70,7 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     QProcess program;
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
-    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"});
+    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"}).trimmed();
     QVERIFY(!wid.isEmpty());
     xdotool({"windowactivate", "--sync", wid});
     xdotool({"mousemove", "--window", wid, "44", "24", "click", "1"});

@@ -2,8 +2,8 @@
 // cannot drag it to another size, yet it still maximises and minimises.
 #include "formfixture.h"
 #include "testmain.h"
+#include "xtools.h"
 
-#include <QProcess>
 #include <QScreen>
 
 class TestWindowFrame : public QObject
@@ -17,25 +17,6 @@ private slots:
     void maximiseSpreadsOnlyTheChooser();
     void minimiseAndRestore();
 };
-
-static QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        qWarning() << program << args << "failed:" << p.readAllStandardError();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-static QString xdotool(const QStringList &args)
-{
-    return run("xdotool", args);
-}
-
-static QString xprop(const QWidget *w, const QString &property)
-{
-    return run("xprop", {"-id", QString::number(w->winId()), property});
-}
 
 static QStringList point(QPoint p)
 {

@@ -1,13 +1,13 @@
 #include "flashwindow.h"
 
+#include "x11.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStyleHints>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -74,7 +74,7 @@ private:
         if (on) {
             // QWindow::alert's own timer has just cleared the state.
             on = false;
-            flush();
+            flushWindowSystem();
             half = nextHalf;
             if (--left > 0)
                 step.start(half);
@@ -91,7 +91,7 @@ private:
         // QWindow::alert, unlike QApplication::alert, does not skip the
         // active window; the window manager may still decline to mark it.
         window->alert(half);
-        flush();
+        flushWindowSystem();
         step.start(half);
     }
 
@@ -100,15 +100,7 @@ private:
         // QWindow has no public way to end an alert early; its own clearing
         // slot does it. Without it the alert runs out within half a cycle.
         QMetaObject::invokeMethod(target, "_q_clearAlert", Qt::DirectConnection);
-        flush();
-    }
-
-    // Qt's xcb backend sends buffered requests only when it next handles X
-    // events, which an idle window may not do for a long time.
-    static void flush()
-    {
-        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            xcb_flush(x11->connection());
+        flushWindowSystem();
     }
 
     QTimer step;

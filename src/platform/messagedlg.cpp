@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -123,10 +122,14 @@ int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
     // The first button is the default and has the focus. Esc presses Cancel,
     // or without one No, or without that OK; otherwise Esc does nothing.
     box.setDefaultButton(first);
+    const auto madeFor = [&](TMsgDlgBtn button) -> QPushButton * {
+        for (std::size_t i = 0; i < std::size(buttonTable); ++i)
+            if (buttonTable[i].button == button)
+                return made[i];
+        return nullptr;
+    };
     for (TMsgDlgBtn candidate : {mbCancel, mbNo, mbOK}) {
-        const auto at = std::find_if(std::begin(buttonTable), std::end(buttonTable),
-                                     [&](const ButtonInfo &info) { return info.button == candidate; });
-        if (QPushButton *button = made[at - std::begin(buttonTable)]) {
+        if (QPushButton *button = madeFor(candidate)) {
             box.setEscapeButton(button);
             break;
         }

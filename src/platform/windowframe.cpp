@@ -1,9 +1,8 @@
 #include "windowframe.h"
 
-#include <QGuiApplication>
-#include <QWindow>
+#include "x11.h"
 
-#include <xcb/xcb.h>
+#include <QWindow>
 
 // A frame the user cannot drag to another size, while minimise and maximise
 // stay available.
@@ -26,33 +25,24 @@
 // increments (wayland), and their frame is left as it is.
 namespace {
 constexpr int noResizeStep = 32767;
-
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 }
 
 void setFixedFrame(QWindow *window)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!window || !connection)
+    if (!window || !onX11())
         return;
     window->setBaseSize(window->size());
     window->setSizeIncrement(QSize(noResizeStep, noResizeStep));
-    // Qt's xcb backend sends buffered requests only when it next handles X
-    // events; a change on a shown window should reach the window manager
-    // before the user's next drag.
-    xcb_flush(connection);
+    // A change on a shown window should reach the window manager before the
+    // user's next drag.
+    flushWindowSystem();
 }
 
 void setSizeableFrame(QWindow *window)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!window || !connection)
+    if (!window || !onX11())
         return;
     window->setBaseSize(QSize(0, 0)); // Qt's defaults: no hint
     window->setSizeIncrement(QSize(0, 0));
-    xcb_flush(connection);
+    flushWindowSystem();
 }
