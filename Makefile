@@ -48,7 +48,7 @@ sanitize:
 	ctest --output-on-failure -j $(JOBS) --timeout 900
 
 package:
-	scripts/install-deps.sh test
+	scripts/install-deps.sh package
 	$(MAKE) build
 	cmake --build $(BUILD) --target package
 

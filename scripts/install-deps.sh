@@ -1,18 +1,26 @@
 #!/bin/sh
 # Installs the Debian packages that a purpose needs, only those missing.
-#   install-deps.sh run|test|bench
+#   install-deps.sh run|test|bench|package
 set -eu
 
+# One group a line; each purpose below takes the groups it needs.
 build="cmake ninja-build g++ pkgconf qt6-base-dev libcanberra-dev libasound2-dev libxcb1-dev sox librsvg2-bin"
 run="libcanberra0 sound-theme-freedesktop fonts-liberation2 fonts-dejavu-core qt6-qpa-plugins"
 x11="xvfb xauth x11-utils x11-apps xdotool openbox imagemagick"
 meta="desktop-file-utils appstream dpkg-dev file"
+# Real sound servers the tests start on private sockets.
+sound=""
+# Wayland compositors and the Qt Wayland plugin for the window-system tests.
+wayland=""
+# Debian's own package checks.
+debcheck=""
 
 case "${1:-}" in
     run) want="$build $run" ;;
-    test) want="$build $run $x11 $meta" ;;
+    test) want="$build $run $x11 $meta $sound $wayland $debcheck" ;;
     bench) want="$build $run $x11 $meta python3 libx11-dev" ;;
-    *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+    package) want="$build $run $meta $debcheck" ;;
+    *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac
 
 missing=""
