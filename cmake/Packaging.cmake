@@ -25,6 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, sound-theme-freedesktop, fonts-liberation2, fonts-dejavu-core")
+# What the end-of-set signal needs on the usual desktop set-ups.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "")
 
 # Without dpkg-shlibdeps CPack would quietly leave the libraries out of
 # Depends; stop instead.
