@@ -4,11 +4,13 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build configure bench screenshot sanitize package clean
+.PHONY: run test build configure bench screenshot sanitize package fresh-check clean
 
+# Only the program and what it needs: the test programs are built by `make test`.
 run:
 	scripts/install-deps.sh run
-	$(MAKE) build
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target vesker
 	$(BUILD)/bin/vesker
 
 # Every test, then the same suite built with the sanitizers.
@@ -51,6 +53,12 @@ package:
 	scripts/install-deps.sh package
 	$(MAKE) build
 	cmake --build $(BUILD) --target package
+
+# `make test` and `make run` as a newcomer meets them: a minimal Debian 12
+# with only git and make, the current commit cloned into /root. Needs root;
+# downloads several hundred packages. FRESH_FLAGS=--keep keeps the system.
+fresh-check:
+	scripts/fresh-debian-check.sh $(FRESH_FLAGS)
 
 clean:
 	rm -rf $(BUILD)
