@@ -89,12 +89,18 @@ public:
     void clickStart() { QTest::mouseClick(window->BTstartH, Qt::LeftButton); }
 
     // Opens the chooser with "SetMax" and picks entry `index` the way a user
-    // does: on the radio indicator.
-    void choose(int index)
+    // does: on the radio indicator. An entry that is not there fails the
+    // test and returns false.
+    bool choose(int index)
     {
         QTest::mouseClick(window->BTmaximum, Qt::LeftButton);
         QRadioButton *entry = window->RGsetMaxMinutes->itemButton(index);
+        if (!entry) {
+            QTest::qFail(qPrintable(QStringLiteral("the chooser has no entry %1").arg(index)), __FILE__, __LINE__);
+            return false;
+        }
         QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(8, entry->height() / 2));
+        return true;
     }
 
     QString display() const { return window->STh->caption(); }

@@ -59,19 +59,24 @@ inline QWidget *keyTarget(QMessageBox *box)
     return focus && focus->window() == box ? focus : box;
 }
 
-// Acts on the open box the way the user named in `how` does.
-inline void answerBox(QMessageBox *box, const QString &how)
+namespace ModalAnswerDetail {
+
+inline void clickButton(QMessageBox *box, const QString &text)
 {
-    // Should the answer fail to close the box, the test reports a wrong
-    // result instead of hanging in the box's loop.
-    QTimer::singleShot(20000, box, [box] { box->done(-1); });
+    QAbstractButton *button = buttonWithText(box, text);
+    QVERIFY2(button, qPrintable("the box has no button " + text));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+inline void answer(QMessageBox *box, const QString &how)
+{
     // On X11 the box takes the focus asynchronously; keys and shortcuts
     // need it to be the active window.
     QVERIFY(QTest::qWaitForWindowActive(box));
     if (how == "click Yes") {
-        QTest::mouseClick(buttonWithText(box, "&Yes"), Qt::LeftButton);
+        clickButton(box, "&Yes");
     } else if (how == "click No") {
-        QTest::mouseClick(buttonWithText(box, "&No"), Qt::LeftButton);
+        clickButton(box, "&No");
     } else if (how == "Enter") {
         QTest::keyClick(keyTarget(box), Qt::Key_Return);
     } else if (how == "keypad Enter") {
@@ -99,6 +104,7 @@ inline void answerBox(QMessageBox *box, const QString &how)
     } else if (how == "window close") {
         // What the platform does on WM_DELETE_WINDOW: a close event on the
         // native window.
+        QVERIFY(box->windowHandle());
         box->windowHandle()->close();
     } else if (how == "Alt+F4 to the window manager") {
         // XTEST keys, grabbed by openbox, which sends WM_DELETE_WINDOW.
@@ -109,4 +115,19 @@ inline void answerBox(QMessageBox *box, const QString &how)
     } else {
         QFAIL(qPrintable("unknown answer " + how));
     }
+}
+
+} // namespace ModalAnswerDetail
+
+// Acts on the open box the way the user named in `how` does. A failed step
+// fails the test and closes the box with -1, so the caller's exec() returns
+// and the test function can end.
+inline void answerBox(QMessageBox *box, const QString &how)
+{
+    // Should the answer fail to close the box, the test reports a wrong
+    // result instead of hanging in the box's loop.
+    QTimer::singleShot(20000, box, [box] { box->done(-1); });
+    ModalAnswerDetail::answer(box, how);
+    if (QTest::currentTestFailed() && box->isVisible())
+        box->done(-1);
 }

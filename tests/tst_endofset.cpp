@@ -22,7 +22,8 @@ private slots:
 void TestEndOfSet::completedSetSignals()
 {
     FormFixture f(QTime(14, 0, 0));
-    f.choose(0);
+    if (!f.choose(0))
+        return;
     f.clickStart();
     f.tick(4);
     QVERIFY(f.sounds.isEmpty());
@@ -51,7 +52,8 @@ void TestEndOfSet::completedSetSignals()
 void TestEndOfSet::testSoundPlaysAndNothingElse()
 {
     FormFixture f(QTime(15, 0, 0));
-    f.choose(1);
+    if (!f.choose(1))
+        return;
     f.clickStart();
     f.tick(2);
     const QString status = f.statusLine();
@@ -100,13 +102,15 @@ void TestEndOfSet::clearAnswers_data()
     QTest::newRow("zero still asks, Yes") << 0 << "click Yes" << "Completed Sets: 0";
 }
 
-static void runSets(FormFixture &f, int sets)
+static bool runSets(FormFixture &f, int sets)
 {
-    f.choose(0);
+    if (!f.choose(0))
+        return false;
     for (int i = 0; i < sets; ++i) {
         f.clickStart();
         f.tick(5);
     }
+    return true;
 }
 
 void TestEndOfSet::clearAnswers()
@@ -116,11 +120,14 @@ void TestEndOfSet::clearAnswers()
     QFETCH(QString, caption);
 
     FormFixture f;
-    runSets(f, count);
+    if (!runSets(f, count))
+        return;
     QCOMPARE(f.counter(), QString("Completed Sets: %1").arg(count));
 
     ModalAnswer reply([&](QMessageBox *box) { answerBox(box, answer); });
     QTest::mouseClick(f.window->BTcurset, Qt::LeftButton);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(reply.answered());
     QCOMPARE(reply.title, QStringLiteral("Confirm"));
     QCOMPARE(reply.text, QStringLiteral("Clear the set count?"));
@@ -142,18 +149,25 @@ void TestEndOfSet::setCompletesBehindTheQuestion()
     QFETCH(QString, caption);
 
     FormFixture f;
-    runSets(f, 1);
+    if (!runSets(f, 1))
+        return;
     f.clickStart();
     f.tick(3);
     QString behind;
+    bool windowBlocked = false;
     ModalAnswer reply([&](QMessageBox *box) {
-        QVERIFY(!f.window->isEnabled() || QApplication::activeModalWidget() == box);
+        // Checked once the box is closed: a failed check in here would
+        // leave the box open.
+        windowBlocked = !f.window->isEnabled() || QApplication::activeModalWidget() == box;
         f.tick(2); // ticks keep arriving while the question is open
         behind = f.counter();
         answerBox(box, answer);
     });
     QTest::mouseClick(f.window->BTcurset, Qt::LeftButton);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(reply.answered());
+    QVERIFY(windowBlocked);
     QCOMPARE(behind, QStringLiteral("Completed Sets: 2"));
     QCOMPARE(f.sounds.size(), 2);
     QCOMPARE(f.counter(), caption);

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -160,11 +161,15 @@ QString TestMonkey::checkState(const QString &event) const
         wrong << QStringLiteral("maxSecs %1 is not a duration of the table").arg(maxSecs);
     if (chooser->itemIndex() == -1 && !chooser->isVisible())
         wrong << QStringLiteral("no entry selected while the chooser is hidden");
-    if (!chooser->isVisible() && chooser->itemIndex() >= 0
-        && durationMins[chooser->itemIndex()] * 60 != maxSecs)
+    if (chooser->itemIndex() >= durationCount)
+        wrong << QStringLiteral("entry %1 selected, past the table").arg(chooser->itemIndex());
+    else if (!chooser->isVisible() && chooser->itemIndex() >= 0
+             && durationMins[chooser->itemIndex()] * 60 != maxSecs)
         wrong << QStringLiteral("entry %1 selected but maxSecs is %2").arg(chooser->itemIndex()).arg(maxSecs);
     for (int i = 0; i < chooser->itemCount(); ++i) {
-        if (chooser->itemButton(i)->isChecked() != (i == chooser->itemIndex()))
+        if (!chooser->itemButton(i))
+            wrong << QStringLiteral("entry %1 of %2 has no button").arg(i).arg(chooser->itemCount());
+        else if (chooser->itemButton(i)->isChecked() != (i == chooser->itemIndex()))
             wrong << QStringLiteral("entry %1 marked %2 with index %3")
                          .arg(i).arg(chooser->itemButton(i)->isChecked()).arg(chooser->itemIndex());
     }
@@ -338,6 +343,7 @@ void TestMonkey::randomEvents()
 
     FormFixture fixture;
     f = &fixture;
+    const auto forget = qScopeGuard([this] { f = nullptr; });
     model = Model{};
     TMain *w = f->window;
     QStringList recent;
@@ -433,7 +439,6 @@ void TestMonkey::randomEvents()
               return parts.join(QStringLiteral(", "));
           }()),
           qlonglong(model.flashes), model.completedBehindChooser, model.completedBehindQuestion);
-    f = nullptr;
 }
 
 VESKER_TEST_MAIN(TestMonkey)

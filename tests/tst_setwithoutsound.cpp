@@ -4,6 +4,7 @@
 #include "formfixture.h"
 #include "testmain.h"
 
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -27,18 +28,23 @@ void TestSetWithoutSound::setCompletesSilently()
     QVERIFY(capture.open());
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
     dup2(capture.handle(), STDERR_FILENO);
-
-    f.choose(0);
-    f.clickStart();
-    f.tick(5);
-    QTest::mouseClick(f.window->STh, Qt::LeftButton);
-    f.clickStart();
-    f.tick(5);
-
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
+    {
+        // However this block ends, stderr is the test's own again after it.
+        const auto restore = qScopeGuard([saved] {
+            std::fflush(stderr);
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+        });
+        if (!f.choose(0))
+            return;
+        f.clickStart();
+        f.tick(5);
+        QTest::mouseClick(f.window->STh, Qt::LeftButton);
+        f.clickStart();
+        f.tick(5);
+    }
 
     QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 2"));
     QCOMPARE(f.startCaption(), QStringLiteral("Start"));
