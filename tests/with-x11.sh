@@ -19,6 +19,16 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# Outside a desktop session there is no XDG_RUNTIME_DIR (root in a console,
+# CI): give the run a private one, as a session would have, removed with the
+# rest. A usable one that is already set stays.
+runtime="${XDG_RUNTIME_DIR:-}"
+if [ -z "$runtime" ] || [ ! -d "$runtime" ] || [ ! -O "$runtime" ] || [ ! -w "$runtime" ] \
+    || [ "$(stat -c %a "$runtime" | tail -c 3)" != "00" ]; then
+    mkdir -m 0700 "$tmp/runtime"
+    export XDG_RUNTIME_DIR="$tmp/runtime"
+fi
+
 mkfifo "$tmp/fd"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/fd" 2>"$tmp/xvfb.log" &
 xpid=$!
