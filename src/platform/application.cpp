@@ -2,6 +2,7 @@
 
 #include "form.h"
 #include "programresources.h"
+#include "windowsystem.h"
 
 #include <QFont>
 #include <QMessageBox>
@@ -14,26 +15,22 @@ TApplication *Application = nullptr;
 namespace {
 const char *programName = "vesker";
 
-[[noreturn]] void exitWithoutSession(const char *why)
+[[noreturn]] void exitWithMessage(const QByteArray &text)
 {
-    std::fprintf(stderr, "%s: needs a graphical session (%s)\n", programName, why);
+    std::fprintf(stderr, "%s: %s\n", programName, text.constData());
     std::exit(EXIT_FAILURE);
 }
 
 // Qt aborts with a core dump when it cannot reach a display. Say what is
-// missing in one line instead: before Qt tries when nothing names a display,
-// and from Qt's fatal message when the display named cannot be opened.
+// missing in one line instead: before Qt tries when the session offers no
+// usable window system, and from Qt's fatal message when it fails anyway.
 void requireGraphicalSession(int argc, char **argv)
 {
     if (argc > 0)
         programName = argv[0];
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "-platform") == 0)
-            return;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        exitWithoutSession("no DISPLAY or WAYLAND_DISPLAY set");
+    const QByteArray problem = Platform::chooseWindowSystem(argc, argv);
+    if (!problem.isEmpty())
+        exitWithMessage(problem);
 }
 
 // While the platform starts, its messages are held back: on failure they are
@@ -48,8 +45,11 @@ QtMessageHandler passOn = nullptr;
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    if (type == QtFatalMsg)
-        exitWithoutSession("the display cannot be opened");
+    if (type == QtFatalMsg) {
+        if (Platform::waylandPluginMissing())
+            exitWithMessage(Platform::waylandPluginMissingText());
+        exitWithMessage("needs a graphical session (the display cannot be opened)");
+    }
     heldMessages.append({type, text});
 }
 

@@ -1,5 +1,6 @@
 #include "flashwindow.h"
 
+#include "waylandattention.h"
 #include "x11.h"
 
 #include <QGuiApplication>
@@ -148,6 +149,12 @@ bool FlashWindowEx(const FLASHWINFO *info)
     }
     if (info->uCount == 0)
         return false;
+    if (Platform::onWayland()) {
+        // Qt's Wayland client cannot alert; the compositor is asked for
+        // attention once per request, whatever the count, and shows it its
+        // own way until the window is focused. There is nothing to stop.
+        return Platform::requestWaylandAttention(info->hwnd);
+    }
 
     // dwTimeout 0 is the cursor blink rate; cursorFlashTime() is a whole
     // on-and-off cycle.

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWindow;
+
+namespace Platform {
+
+// Whether the windows live on a Wayland compositor (Qt's wayland platform).
+bool onWayland();
+
+// Asks the compositor to draw the user's attention to the window, through
+// the xdg-activation protocol; sway, for one, marks an unfocused window
+// urgent. Returns at once: the request goes out and its answer is handled
+// later on the GUI thread. Returns false, doing nothing, where the
+// compositor is known not to offer the protocol.
+bool requestWaylandAttention(QWindow *window);
+
+}

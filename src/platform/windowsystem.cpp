@@ -1,0 +1,141 @@
+#include "windowsystem.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QList>
+#include <QString>
+
+#include <cstdarg>
+#include <cstdio>
+#include <wayland-client-core.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// The platforms asked of Qt, as QT_QPA_PLATFORM spells them: a list split
+// by ';', each name followed by options after ':'.
+QByteArray requestedPlatform;
+QByteArray pluginPathArgument;
+
+// Qt reads "-name value" and "--name value".
+QByteArray argumentValue(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] == '-' && arg[1] == '-')
+            ++arg;
+        if (qstrcmp(arg, name) == 0)
+            return argv[i + 1];
+    }
+    return {};
+}
+
+bool requests(const QByteArray &platforms, const QByteArray &name)
+{
+    for (const QByteArray &entry : platforms.split(';')) {
+        if (entry.split(':').constFirst().trimmed() == name)
+            return true;
+    }
+    return false;
+}
+
+bool xServerReachable()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
+// The Wayland client library reports a failed connection on stderr itself
+// ("XDG_RUNTIME_DIR is invalid or not set", ...); while probing, the one
+// line the program prints says it instead.
+bool quietWayland = false;
+
+void waylandLog(const char *format, va_list args)
+{
+    if (!quietWayland)
+        std::vfprintf(stderr, format, args);
+}
+
+bool waylandCompositorReachable()
+{
+    wl_log_set_handler_client(waylandLog);
+    quietWayland = true;
+    wl_display *display = wl_display_connect(nullptr);
+    quietWayland = false;
+    if (!display)
+        return false;
+    wl_display_disconnect(display);
+    return true;
+}
+
+// The folders Qt loads platform plugins from, in the order it tries them.
+QStringList platformPluginFolders()
+{
+    QStringList folders;
+    if (!pluginPathArgument.isEmpty())
+        folders << QString::fromLocal8Bit(pluginPathArgument);
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM_PLUGIN_PATH"))
+        folders << qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    for (const QString &path : qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << path + QLatin1String("/platforms");
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1String("/platforms");
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath() + QLatin1String("/platforms");
+    return folders;
+}
+
+} // namespace
+
+bool Platform::waylandPluginMissing()
+{
+    if (!requests(requestedPlatform, "wayland"))
+        return false;
+    // The plugin with the key "wayland"; the others serve other keys.
+    for (const QString &folder : platformPluginFolders()) {
+        if (QFileInfo::exists(folder + QLatin1String("/libqwayland-generic.so")))
+            return false;
+    }
+    return true;
+}
+
+QByteArray Platform::waylandPluginMissingText()
+{
+    return "needs the Qt Wayland platform plugin (package qt6-wayland) to show its window on "
+           "Wayland, and no X server is reachable";
+}
+
+QByteArray Platform::chooseWindowSystem(int argc, char **argv)
+{
+    pluginPathArgument = argumentValue(argc, argv, "-platformpluginpath");
+    requestedPlatform = argumentValue(argc, argv, "-platform");
+    if (requestedPlatform.isEmpty())
+        requestedPlatform = qgetenv("QT_QPA_PLATFORM");
+    if (!requestedPlatform.isEmpty())
+        return {}; // the user's choice; Qt reports what goes wrong with it
+
+    const QByteArray x = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (x.isEmpty() && wayland.isEmpty())
+        return "needs a graphical session (no DISPLAY or WAYLAND_DISPLAY set)";
+
+    // With only DISPLAY there is nothing to choose: Qt's xcb platform finds
+    // out itself whether the server answers, so the start costs no extra
+    // connection. With both, the X server is asked first.
+    if (wayland.isEmpty() || xServerReachable())
+        requestedPlatform = "xcb";
+    else if (waylandCompositorReachable())
+        requestedPlatform = "wayland";
+    else if (x.isEmpty())
+        return "needs a graphical session (no Wayland compositor answers at WAYLAND_DISPLAY " + wayland + ")";
+    else
+        return "needs a graphical session (the X display " + x + " cannot be opened and no Wayland "
+               "compositor answers at " + wayland + ")";
+
+    if (waylandPluginMissing())
+        return waylandPluginMissingText();
+    qputenv("QT_QPA_PLATFORM", requestedPlatform);
+    return {};
+}

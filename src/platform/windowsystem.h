@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+// Which window system the program's window goes to, decided before Qt
+// starts. Qt would pick a Wayland compositor whenever WAYLAND_DISPLAY is set,
+// but Qt's Wayland client cannot place the window, draw the whole caption
+// on every compositor or flash it; an X server (XWayland included) can.
+namespace Platform {
+
+// Tells Qt which platform to use: the user's choice (QT_QPA_PLATFORM,
+// -platform) as it is; else the X server when one is reachable; else the
+// Wayland compositor. Returns what stands in the way of showing a window,
+// as one sentence for the user, or an empty string when nothing does.
+QByteArray chooseWindowSystem(int argc, char **argv);
+
+// Whether the platform Qt is about to start (or failed to start) is the
+// Wayland one and Qt cannot find its plugin where it looks.
+bool waylandPluginMissing();
+
+// The sentence for a missing Wayland plugin.
+QByteArray waylandPluginMissingText();
+
+}
