@@ -13,6 +13,15 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "window and counts the completed sets.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# `strip` keeps the .comment section (the compiler's version strings), which
+# an installed binary has no use for. Runs after the program's install rule
+# whenever the install strips, as the package build does.
+install(CODE "
+if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vesker>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

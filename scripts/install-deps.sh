@@ -13,7 +13,7 @@ sound=""
 # Wayland compositors and the Qt Wayland plugin for the window-system tests.
 wayland="qt6-wayland weston sway wtype"
 # Debian's own package checks.
-debcheck=""
+debcheck="lintian devscripts man-db mandoc"
 
 case "${1:-}" in
     run) want="$build $run" ;;

@@ -19,4 +19,15 @@ if(VESKER_SANITIZE)
 endif()
 
 add_test(NAME debian_package
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/package.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/package.sh
+            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
+# Hardening is checked where the build is hardened (not Debug, not the
+# sanitizer build). The compiler's start files decide whether control-flow
+# protection can be marked on the binary.
+if(VESKER_HARDENED_CONFIGS)
+    set(hardened "$<BOOL:$<CONFIG:${VESKER_HARDENED_CONFIGS}>>")
+else()
+    set(hardened 0)
+endif()
+set_tests_properties(debian_package PROPERTIES
+    ENVIRONMENT "CXX=${CMAKE_CXX_COMPILER};VESKER_HARDENED=${hardened}")

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Builds the Debian package into a temporary directory and checks what it
-# holds and what it depends on.
-#   package.sh BUILD_DIR VERSION
+# holds and what it depends on, then checks it as Debian does: lintian, the
+# hardening of the packaged binary, the manual page, changelog and copyright.
+#   package.sh BUILD_DIR VERSION SOURCE_DIR
 set -eu
 build=$1
 version=$2
+source=$3
 id=org.vesker.VeskerTimer
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -23,6 +25,9 @@ dpkg-deb -c "$deb" | awk '{print $NF}' >"$out/contents"
 missing=""
 for f in ./usr/bin/vesker \
          ./usr/share/vesker/sounds/tada.wav \
+         ./usr/share/man/man1/vesker.1.gz \
+         ./usr/share/doc/vesker-timer/changelog.gz \
+         ./usr/share/doc/vesker-timer/copyright \
          ./usr/share/applications/$id.desktop \
          ./usr/share/metainfo/$id.metainfo.xml \
          ./usr/share/icons/hicolor/scalable/apps/$id.svg; do
@@ -46,4 +51,75 @@ for pkg in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libcanberra0 li
     grep -qxF "$pkg" "$out/depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 [ -z "$missing" ] || fail "the package lacks:$missing"
+
+dpkg-deb -x "$deb" "$out/root"
+root=$out/root
+doc=$root/usr/share/doc/vesker-timer
+
+# lintian: no error and no warning. Infos and pedantic notes are listed. As
+# root it warns about running as root; that line says nothing about the package.
+lintian_rc=0
+lintian --no-cfg --pedantic -I --fail-on none "$deb" >"$out/lintian" 2>&1 || lintian_rc=$?
+grep -v '^running with root privileges is not recommended!$' "$out/lintian" >"$out/tags" || true
+if [ -s "$out/tags" ]; then
+    echo "lintian:"; sed 's/^/  /' "$out/tags"
+else
+    echo "lintian: no tags"
+fi
+[ "$lintian_rc" -eq 0 ] || fail "lintian exited with $lintian_rc"
+! grep -q '^[EW]: ' "$out/tags" || fail "lintian reports errors or warnings (above)"
+
+# Hardening of the binary as packaged (stripped). Control-flow protection
+# needs every object linked in to carry it; where the C library's own start
+# files do not (Debian 12), the binary can never be marked, so hardening-check
+# leaves that out and the program's code is checked for the IBT landing pads
+# -fcf-protection puts in: more of them than the compiler's start files bring.
+bin=$root/usr/bin/vesker
+cc=${CXX:-c++}
+if [ "${VESKER_HARDENED:-1}" = 1 ]; then
+    hc_skip=""
+    if [ "$(uname -m)" = x86_64 ] \
+       && ! readelf -n "$("$cc" -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK'; then
+        hc_skip=--nocfprotection
+        pads() { objdump -d --no-show-raw-insn "$@" | grep -c endbr64 || true; }
+        own=$(pads "$bin")
+        start=$(pads "$("$cc" -print-file-name=crtbeginS.o)" "$("$cc" -print-file-name=crtendS.o)")
+        echo "endbr64 in the program: $own (in the start files: $start)"
+        [ "$own" -gt "$start" ] || fail "the program's code is not built with -fcf-protection"
+    fi
+    hardening-check $hc_skip "$bin" || fail "hardening-check on the packaged binary"
+else
+    echo "hardening not checked: this build type is not hardened"
+fi
+
+# The changelog is the native package's, for this version.
+head=$(gzip -dc "$doc/changelog.gz" | head -n 1)
+[ "$head" = "vesker-timer ($version) unstable; urgency=medium" ] || fail "changelog starts: $head"
+
+# The copyright file is machine-readable and its licence text is LICENSE's.
+[ "$(head -n 1 "$doc/copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "copyright: not in the machine-readable format"
+# The stand-alone licence paragraph: it begins with the License: line.
+awk 'body && !/^ / { exit } body { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+     /^License: Expat$/ && previous == "" { body = 1 } { previous = $0 }' \
+    "$doc/copyright" >"$out/expat"
+sed -n '/^Permission/,$p' "$source/LICENSE" >"$out/license"
+[ -s "$out/expat" ] && cmp -s "$out/expat" "$out/license" \
+    || fail "copyright: the Expat text differs from LICENSE"
+
+# The manual page renders without a warning, in the order of a manual page,
+# and names the sound file where the package puts it.
+page=$root/usr/share/man/man1/vesker.1.gz
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$out/man" 2>"$out/man.err" \
+    || { cat "$out/man.err" >&2; fail "man -l"; }
+[ ! -s "$out/man.err" ] || { cat "$out/man.err" >&2; fail "man warns about the page"; }
+mandoc -T lint -W style "$page" >&2 || fail "mandoc -T lint"
+grep -E '^[A-Z][A-Z ]+$' "$out/man" | tr '\n' '|' >"$out/sections"
+sections="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|FILES|SEE ALSO|"
+[ "$(cat "$out/sections")" = "$sections" ] || fail "man page sections: $(cat "$out/sections")"
+grep -q '^ *vesker - ' "$out/man" || fail "man page: no NAME line for vesker"
+grep -qF /usr/share/vesker/sounds/tada.wav "$out/man" || fail "man page: no sound file"
+[ -f "$root/usr/share/vesker/sounds/tada.wav" ] || fail "the sound the page names is not packaged"
+
 echo "package ok: $(basename "$deb")"
