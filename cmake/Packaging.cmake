@@ -35,7 +35,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, sound-theme-freedesktop, fonts-liberation2, fonts-dejavu-core")
 # What the end-of-set signal needs on the usual desktop set-ups.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse")
 
 # Without dpkg-shlibdeps CPack would quietly leave the libraries out of
 # Depends; stop instead.
