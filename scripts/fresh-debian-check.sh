@@ -121,18 +121,24 @@ if [ "${inside:-}" = yes ]; then
     chroot "$root" /usr/bin/env -i $base_env Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
         3>"$root/tmp/fresh-check-display" >"$log/xvfb.log" 2>&1 &
     xpid=$!
-    read -r display <"$root/tmp/fresh-check-display"
+    display=""
+    read -r display <"$root/tmp/fresh-check-display" || true
     rm -f "$root/tmp/fresh-check-display"
-    # A process group of its own, so the program is told apart from any
-    # other copy running on this machine.
-    # shellcheck disable=SC2086
-    setsid chroot "$root" /usr/bin/env -i $base_env DISPLAY=":$display" \
-        make -C /root/vesker run >"$log/make-run.log" 2>&1 &
-    makepid=$!
-    program="$root/root/vesker/build/bin/vesker"
     run_status=1
+    if [ -z "$display" ]; then
+        say "no Xvfb in the root file system (did make test install it?):"
+        sed 's/^/  /' "$log/xvfb.log"
+    else
+        # A process group of its own, so the program is told apart from any
+        # other copy running on this machine.
+        # shellcheck disable=SC2086
+        setsid chroot "$root" /usr/bin/env -i $base_env DISPLAY=":$display" \
+            make -C /root/vesker run >"$log/make-run.log" 2>&1 &
+        makepid=$!
+    fi
+    program="$root/root/vesker/build/bin/vesker"
     i=0
-    while kill -0 "$makepid" 2>/dev/null && [ "$i" -lt 3000 ]; do
+    while [ -n "$makepid" ] && kill -0 "$makepid" 2>/dev/null && [ "$i" -lt 3000 ]; do
         if inchroot xwininfo -display ":$display" -name "Vesk Timer" >/dev/null 2>&1; then
             t1=$(now)
             vpid=""
@@ -153,7 +159,7 @@ if [ "${inside:-}" = yes ]; then
         sleep 0.2
     done
     t1=$(now)
-    if [ "$run_status" -ne 0 ]; then
+    if [ "$run_status" -ne 0 ] && [ -n "$display" ]; then
         say "make run: no window within $((t1 - t0)) s; its output:"
         tail -n 40 "$log/make-run.log" | sed 's/^/  /'
     fi
