@@ -3,6 +3,6 @@ vesker_test(tst_monkey SOURCES tst_monkey.cpp formfixture.h testmain.h)
 vesker_test(tst_soak SOURCES tst_soak.cpp formfixture.h testmain.h)
 # Sanitized builds run a day of ticks several times slower.
 set_tests_properties(tst_soak PROPERTIES TIMEOUT 900)
-vesker_test(tst_nodisplay SOURCES tst_nodisplay.cpp testmain.h)
+vesker_test(tst_nodisplay SOURCES tst_nodisplay.cpp displayservers.h relocatedprogram.h testmain.h)
 target_compile_definitions(tst_nodisplay PRIVATE VESKER_PROGRAM="$<TARGET_FILE:vesker>")
 add_dependencies(tst_nodisplay vesker)

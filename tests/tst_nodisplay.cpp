@@ -1,5 +1,7 @@
 // The real program started where it cannot show a window: it must say so in
-// one line and fail, not crash.
+// one line that names what is missing, and fail, not crash.
+#include "displayservers.h"
+#include "relocatedprogram.h"
 #include "testmain.h"
 
 #include <QProcess>
@@ -14,32 +16,29 @@ class TestNoDisplay : public QObject
 private slots:
     void startWithoutDisplay_data();
     void startWithoutDisplay();
+    void startWithoutWaylandPlugin_data();
+    void startWithoutWaylandPlugin();
 };
 
-void TestNoDisplay::startWithoutDisplay_data()
+namespace {
+QProcessEnvironment environment(const QString &display, const QString &wayland, bool runtimeDir)
 {
-    QTest::addColumn<QString>("display");
-    QTest::addColumn<QString>("wayland");
-
-    QTest::newRow("nothing set") << QString() << QString();
-    QTest::newRow("empty DISPLAY") << QString("") << QString();
-    QTest::newRow("DISPLAY without a server") << QString(":999") << QString();
-    QTest::newRow("WAYLAND_DISPLAY without a compositor") << QString() << QString("vesker-none-0");
-}
-
-void TestNoDisplay::startWithoutDisplay()
-{
-    QFETCH(QString, display);
-    QFETCH(QString, wayland);
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         env.remove(QLatin1String(name));
+    if (!runtimeDir)
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     if (!display.isNull())
         env.insert(QStringLiteral("DISPLAY"), display);
     if (!wayland.isNull())
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+    return env;
+}
 
+// Runs the program to its end: a normal exit, non-zero, nothing on stdout
+// and one line on stderr that holds every one of `expected`.
+void expectOneLine(const QString &path, const QProcessEnvironment &env, const QStringList &expected)
+{
     QProcess program;
     program.setProcessEnvironment(env);
     // A crash here must not leave a core file in the build tree.
@@ -47,7 +46,7 @@ void TestNoDisplay::startWithoutDisplay()
         const rlimit none = {0, 0};
         setrlimit(RLIMIT_CORE, &none);
     });
-    program.start(QStringLiteral(VESKER_PROGRAM), {});
+    program.start(path, {});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     QVERIFY2(program.waitForFinished(60000), "the program kept running without a display");
 
@@ -63,7 +62,71 @@ void TestNoDisplay::startWithoutDisplay()
     QVERIFY2(program.exitCode() != 0, qPrintable(seen));
     QCOMPARE(out, QString());
     QVERIFY2(lines.size() == 1, qPrintable(seen));
-    QVERIFY2(lines[0].contains(QLatin1String("graphical session")), qPrintable(seen));
+    for (const QString &part : expected)
+        QVERIFY2(lines[0].contains(part), qPrintable(part + QLatin1String(" not in: ") + seen));
+}
+}
+
+void TestNoDisplay::startWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<bool>("runtimeDir");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString session = QStringLiteral("graphical session");
+    QTest::newRow("nothing set") << QString() << QString() << true << QStringList({session, "DISPLAY"});
+    QTest::newRow("empty DISPLAY") << QString("") << QString() << true << QStringList({session});
+    QTest::newRow("DISPLAY without a server")
+        << QString(":999") << QString() << true << QStringList({session, "cannot be opened"});
+    QTest::newRow("WAYLAND_DISPLAY without a compositor")
+        << QString() << QString("vesker-none-0") << true << QStringList({session, "vesker-none-0"});
+    // The Wayland client library has its own message for this one.
+    QTest::newRow("WAYLAND_DISPLAY without a compositor or XDG_RUNTIME_DIR")
+        << QString() << QString("vesker-none-0") << false << QStringList({session, "vesker-none-0"});
+    QTest::newRow("neither DISPLAY nor WAYLAND_DISPLAY has a server")
+        << QString(":999") << QString("vesker-none-0") << true << QStringList({session, ":999", "vesker-none-0"});
+}
+
+void TestNoDisplay::startWithoutDisplay()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(bool, runtimeDir);
+    QFETCH(QStringList, expected);
+
+    expectOneLine(QStringLiteral(VESKER_PROGRAM), environment(display, wayland, runtimeDir), expected);
+}
+
+void TestNoDisplay::startWithoutWaylandPlugin_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString plugin = QStringLiteral("Qt Wayland platform plugin (package qt6-wayland)");
+    QTest::newRow("only a compositor") << QString() << QString() << QStringList({plugin, "no X server"});
+    QTest::newRow("a compositor and a DISPLAY without a server")
+        << QString(":999") << QString() << QStringList({plugin, "no X server"});
+    QTest::newRow("QT_QPA_PLATFORM=wayland") << QString() << QString("wayland") << QStringList({plugin});
+}
+
+void TestNoDisplay::startWithoutWaylandPlugin()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, platform);
+    QFETCH(QStringList, expected);
+    if (!haveProgram("weston"))
+        QSKIP("needs weston (scripts/install-deps.sh test)");
+
+    Compositor weston(Compositor::Weston);
+    QVERIFY2(weston.start(), qPrintable(weston.log()));
+    const ProgramWithoutWaylandPlugin copy(QStringLiteral(VESKER_PROGRAM));
+    QVERIFY(!copy.program().isEmpty());
+    QProcessEnvironment env = environment(display, weston.socket(), true);
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    expectOneLine(copy.program(), env, expected);
 }
 
 VESKER_TEST_MAIN(TestNoDisplay)

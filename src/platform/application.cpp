@@ -45,11 +45,8 @@ QtMessageHandler passOn = nullptr;
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    if (type == QtFatalMsg) {
-        if (Platform::waylandPluginMissing())
-            exitWithMessage(Platform::waylandPluginMissingText());
-        exitWithMessage("needs a graphical session (the display cannot be opened)");
-    }
+    if (type == QtFatalMsg)
+        exitWithMessage(Platform::windowSystemFailure());
     heldMessages.append({type, text});
 }
 

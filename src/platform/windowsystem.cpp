@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <wayland-client-core.h>
@@ -16,6 +17,7 @@ namespace {
 // The platforms asked of Qt, as QT_QPA_PLATFORM spells them: a list split
 // by ';', each name followed by options after ':'.
 QByteArray requestedPlatform;
+bool userChosePlatform = false;
 QByteArray pluginPathArgument;
 
 // Qt reads "-name value" and "--name value".
@@ -89,22 +91,21 @@ QStringList platformPluginFolders()
 
 } // namespace
 
-bool Platform::waylandPluginMissing()
+QByteArray Platform::windowSystemFailure()
 {
-    if (!requests(requestedPlatform, "wayland"))
-        return false;
-    // The plugin with the key "wayland"; the others serve other keys.
-    for (const QString &folder : platformPluginFolders()) {
-        if (QFileInfo::exists(folder + QLatin1String("/libqwayland-generic.so")))
-            return false;
+    if (requests(requestedPlatform, "wayland")) {
+        // The plugin with the key "wayland"; the others serve other keys.
+        // Qt knows its folders only now that the application object exists
+        // (a qt.conf beside the program may move them).
+        const QStringList folders = platformPluginFolders();
+        if (std::none_of(folders.begin(), folders.end(), [](const QString &folder) {
+                return QFileInfo::exists(folder + QLatin1String("/libqwayland-generic.so"));
+            }))
+            return QByteArray("needs the Qt Wayland platform plugin (package qt6-wayland) to show its "
+                              "window on Wayland")
+                + (userChosePlatform ? "" : ", and no X server is reachable");
     }
-    return true;
-}
-
-QByteArray Platform::waylandPluginMissingText()
-{
-    return "needs the Qt Wayland platform plugin (package qt6-wayland) to show its window on "
-           "Wayland, and no X server is reachable";
+    return "needs a graphical session (the display cannot be opened)";
 }
 
 QByteArray Platform::chooseWindowSystem(int argc, char **argv)
@@ -113,7 +114,8 @@ QByteArray Platform::chooseWindowSystem(int argc, char **argv)
     requestedPlatform = argumentValue(argc, argv, "-platform");
     if (requestedPlatform.isEmpty())
         requestedPlatform = qgetenv("QT_QPA_PLATFORM");
-    if (!requestedPlatform.isEmpty())
+    userChosePlatform = !requestedPlatform.isEmpty();
+    if (userChosePlatform)
         return {}; // the user's choice; Qt reports what goes wrong with it
 
     const QByteArray x = qgetenv("DISPLAY");
@@ -133,9 +135,7 @@ QByteArray Platform::chooseWindowSystem(int argc, char **argv)
     else
         return "needs a graphical session (the X display " + x + " cannot be opened and no Wayland "
                "compositor answers at " + wayland + ")";
-
-    if (waylandPluginMissing())
-        return waylandPluginMissingText();
+    // Whether Qt finds its plugin for it shows when Qt starts.
     qputenv("QT_QPA_PLATFORM", requestedPlatform);
     return {};
 }

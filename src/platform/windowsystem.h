@@ -14,11 +14,9 @@ namespace Platform {
 // as one sentence for the user, or an empty string when nothing does.
 QByteArray chooseWindowSystem(int argc, char **argv);
 
-// Whether the platform Qt is about to start (or failed to start) is the
-// Wayland one and Qt cannot find its plugin where it looks.
-bool waylandPluginMissing();
-
-// The sentence for a missing Wayland plugin.
-QByteArray waylandPluginMissingText();
+// Why Qt could not start the platform, as one sentence for the user: the
+// Wayland plugin where Qt looks for it is missing, or else the display
+// cannot be opened.
+QByteArray windowSystemFailure();
 
 }

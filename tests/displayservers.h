@@ -1,0 +1,231 @@
+#pragma once
+
+// Real display servers on private sockets for the window-system tests. Each
+// one is started by the test, waited for by what it creates, and ended by
+// its process id when the object goes.
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+inline bool haveProgram(const char *name)
+{
+    return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
+}
+
+// A folder only its owner may enter, as a session's runtime folder is.
+// Below /tmp, so that an unprivileged server can reach it whatever TMPDIR
+// says; handed to `owner` when given.
+class RuntimeFolder
+{
+public:
+    explicit RuntimeFolder(uid_t owner = uid_t(-1), gid_t group = gid_t(-1))
+    {
+        QByteArray pattern("/tmp/vesker-display-XXXXXX");
+        if (!mkdtemp(pattern.data()))
+            return;
+        folder = QString::fromLocal8Bit(pattern);
+        if (owner != uid_t(-1) && chown(pattern.constData(), owner, group) != 0)
+            folder.clear();
+    }
+    ~RuntimeFolder()
+    {
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+    }
+    RuntimeFolder(const RuntimeFolder &) = delete;
+    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
+
+    QString path() const { return folder; }
+
+private:
+    QString folder;
+};
+
+class ServerProcess
+{
+public:
+    ~ServerProcess() { stop(); }
+
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate(); // by its pid
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    qint64 pid() const { return process.processId(); }
+    QString log() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+
+protected:
+    QProcess process;
+};
+
+// Xvfb on a display it picks itself.
+class XServer : public ServerProcess
+{
+public:
+    // Returns the display name (":N"), or an empty string.
+    QString start()
+    {
+        process.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                               "-noreset"});
+        if (!process.waitForStarted(10000))
+            return {};
+        QByteArray number;
+        if (!QTest::qWaitFor([&] {
+                number += process.readAllStandardOutput();
+                return number.endsWith('\n') || process.state() == QProcess::NotRunning;
+            }, 20000)
+            || !number.endsWith('\n'))
+            return {};
+        name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return name;
+    }
+
+    QString display() const { return name; }
+
+private:
+    QString name;
+};
+
+// A headless Wayland compositor: sway (which offers xdg-activation and an
+// IPC socket to read its window tree) or weston (which offers neither).
+class Compositor : public ServerProcess
+{
+public:
+    enum Kind { Sway, Weston };
+
+    explicit Compositor(Kind k)
+        : kind(k)
+        // sway refuses to run as root; it runs as nobody then.
+        , asRoot(geteuid() == 0)
+        , runtime(asRoot && k == Sway ? uid_t(65534) : uid_t(-1), asRoot && k == Sway ? gid_t(65534) : gid_t(-1))
+    {
+    }
+
+    // Returns whether it started; socket() then names its Wayland socket.
+    bool start()
+    {
+        if (runtime.path().isEmpty())
+            return false;
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("HOME", runtime.path());
+        if (kind == Sway) {
+            const QString config = runtime.path() + QLatin1String("/config");
+            QFile file(config);
+            if (!file.open(QIODevice::WriteOnly))
+                return false;
+            file.write("xwayland disable\nfocus_on_window_activation urgent\n");
+            file.close();
+            env.insert("WLR_BACKENDS", "headless");
+            env.insert("WLR_RENDERER", "pixman");
+            env.insert("WLR_LIBINPUT_NO_DEVICES", "1");
+            process.setProcessEnvironment(env);
+            if (asRoot) {
+                if (chown(QFile::encodeName(config).constData(), 65534, 65534) != 0)
+                    return false;
+                process.setChildProcessModifier([] {
+                    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                        _exit(127);
+                });
+            }
+            process.start(QStringLiteral("sway"), {"-c", config});
+        } else {
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--socket=vesker-test",
+                                                     "--idle-time=0", "--no-config"});
+        }
+        if (!process.waitForStarted(10000))
+            return false;
+        // Ready once its sockets are there (and for sway, its IPC answers).
+        return QTest::qWaitFor([this] {
+            if (process.state() == QProcess::NotRunning)
+                return true;
+            const QDir dir(runtime.path());
+            for (const QString &entry : dir.entryList(QDir::System)) {
+                if (entry.startsWith(QLatin1String(kind == Sway ? "wayland-" : "vesker-test"))
+                    && !entry.endsWith(QLatin1String(".lock")))
+                    waylandSocket = dir.filePath(entry);
+                if (entry.startsWith(QLatin1String("sway-ipc.")))
+                    ipcSocket = dir.filePath(entry);
+            }
+            if (waylandSocket.isEmpty())
+                return false;
+            return kind == Weston || (!ipcSocket.isEmpty() && swaymsg({"-t", "get_version"}, nullptr));
+        }, 30000) && process.state() == QProcess::Running;
+    }
+
+    // WAYLAND_DISPLAY for clients: the socket's full path.
+    QString socket() const { return waylandSocket; }
+
+    // Runs swaymsg on this sway; returns its output.
+    bool swaymsg(const QStringList &args, QByteArray *out) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SWAYSOCK", ipcSocket);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("swaymsg"), args);
+        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return false;
+        if (out)
+            *out = p.readAllStandardOutput();
+        return true;
+    }
+
+    // A window in sway's tree, by its title.
+    struct View
+    {
+        bool found = false;
+        bool focused = false;
+        bool urgent = false;
+        qint64 pid = 0;
+    };
+
+    View view(const QString &title) const
+    {
+        QByteArray tree;
+        if (!swaymsg({"-t", "get_tree", "--raw"}, &tree))
+            return {};
+        return findView(QJsonDocument::fromJson(tree).object(), title);
+    }
+
+private:
+    static View findView(const QJsonObject &node, const QString &title)
+    {
+        if (node.value("name").toString() == title && node.contains("pid"))
+            return {true, node.value("focused").toBool(), node.value("urgent").toBool(),
+                    node.value("pid").toInteger()};
+        for (const char *children : {"nodes", "floating_nodes"}) {
+            for (const QJsonValue &child : node.value(QLatin1String(children)).toArray()) {
+                const View found = findView(child.toObject(), title);
+                if (found.found)
+                    return found;
+            }
+        }
+        return {};
+    }
+
+    Kind kind;
+    bool asRoot;
+    RuntimeFolder runtime;
+    QString waylandSocket;
+    QString ipcSocket;
+};

@@ -1,0 +1,232 @@
+// Which window system the real program shows its window on, and the
+// end-of-set flash as a Wayland compositor sees it: real Xvfb, sway and
+// weston servers, each on private sockets.
+#include "displayservers.h"
+#include "relocatedprogram.h"
+#include "testmain.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+const QString title = QStringLiteral("Vesk Timer");
+
+// The test's own environment less everything that names a window system.
+QProcessEnvironment cleanEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "XAUTHORITY"})
+        env.remove(QLatin1String(name));
+    return env;
+}
+
+// The window's X id on the display, or an empty string.
+QString xWindow(const QString &display)
+{
+    QProcess p;
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), {"search", "--name", QLatin1Char('^') + title + QLatin1Char('$')});
+    if (!p.waitForFinished(10000))
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+// A running program that is ended when the object goes.
+struct Program
+{
+    QProcess process;
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
+bool haveServers(bool x)
+{
+    return haveProgram("sway") && haveProgram("swaymsg") && (!x || (haveProgram("Xvfb") && haveProgram("xdotool")));
+}
+}
+
+class TestWindowSystem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowGoesWhereItWorksBest_data();
+    void windowGoesWhereItWorksBest();
+    void flashMarksUnfocusedWindowUrgentOnSway();
+    void flashIsSilentWhereCompositorCannotActivate();
+};
+
+void TestWindowSystem::windowGoesWhereItWorksBest_data()
+{
+    QTest::addColumn<QString>("x");         // "server", "dead" (DISPLAY names none) or "" (unset)
+    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM, if set
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("waylandPlugin");
+    QTest::addColumn<bool>("onX");
+
+    QTest::newRow("X server and compositor: X") << "server" << QString() << QStringList() << true << true;
+    QTest::newRow("X server and compositor, no Wayland plugin: X")
+        << "server" << QString() << QStringList() << false << true;
+    QTest::newRow("compositor only: Wayland") << "" << QString() << QStringList() << true << false;
+    QTest::newRow("compositor and a DISPLAY without server: Wayland")
+        << "dead" << QString() << QStringList() << true << false;
+    QTest::newRow("QT_QPA_PLATFORM=wayland beside an X server")
+        << "server" << "wayland" << QStringList() << true << false;
+    QTest::newRow("-platform wayland beside an X server")
+        << "server" << QString() << QStringList({"-platform", "wayland"}) << true << false;
+    QTest::newRow("--platform xcb") << "server" << QString() << QStringList({"--platform", "xcb"}) << true << true;
+}
+
+void TestWindowSystem::windowGoesWhereItWorksBest()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, platform);
+    QFETCH(QStringList, args);
+    QFETCH(bool, waylandPlugin);
+    QFETCH(bool, onX);
+    if (!haveServers(true))
+        QSKIP("needs sway, swaymsg, Xvfb and xdotool (scripts/install-deps.sh test)");
+
+    Compositor sway(Compositor::Sway);
+    QVERIFY2(sway.start(), qPrintable(sway.log()));
+    XServer xserver;
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("WAYLAND_DISPLAY", sway.socket());
+    if (x == QLatin1String("server")) {
+        QVERIFY2(!xserver.start().isEmpty(), qPrintable(xserver.log()));
+        env.insert("DISPLAY", xserver.display());
+    } else if (x == QLatin1String("dead")) {
+        env.insert("DISPLAY", ":97531");
+    }
+    if (!platform.isEmpty())
+        env.insert("QT_QPA_PLATFORM", platform);
+
+    const ProgramWithoutWaylandPlugin copy(QStringLiteral(VESKER_PROGRAM));
+    if (!waylandPlugin)
+        QVERIFY(!copy.program().isEmpty());
+    Program program;
+    program.process.setProcessEnvironment(env);
+    program.process.start(waylandPlugin ? QStringLiteral(VESKER_PROGRAM) : copy.program(), args);
+    QVERIFY2(program.process.waitForStarted(), qPrintable(program.process.errorString()));
+
+    const auto onWayland = [&] {
+        const Compositor::View view = sway.view(title);
+        return view.found && view.pid == program.process.processId();
+    };
+    const auto shown = [&] {
+        return program.process.state() != QProcess::Running
+            || (onX ? !xWindow(xserver.display()).isEmpty() : onWayland());
+    };
+    QVERIFY(QTest::qWaitFor(shown, 30000));
+    const QString err = QString::fromLocal8Bit(program.process.readAllStandardError());
+    QVERIFY2(program.process.state() == QProcess::Running, qPrintable(err));
+    if (onX) {
+        QVERIFY2(!onWayland(), "the window is on the X server and on the compositor");
+    } else if (x == QLatin1String("server")) {
+        QCOMPARE(xWindow(xserver.display()), QString());
+    }
+    // Nothing about platform plugins that were tried and not taken.
+    QVERIFY2(!err.contains(QLatin1String("platform plugin")), qPrintable(err));
+}
+
+namespace {
+// The helper program: the real window and flash, driven by commands.
+struct Helper : Program
+{
+    QByteArray out;
+
+    bool start(const Compositor &compositor)
+    {
+        QProcessEnvironment env = cleanEnvironment();
+        env.insert("WAYLAND_DISPLAY", compositor.socket());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VESKER_HELPER), {});
+        return process.waitForStarted() && waitFor("ready");
+    }
+
+    bool waitFor(const QByteArray &line, int timeout = 30000)
+    {
+        return QTest::qWaitFor([&] {
+            out += process.readAllStandardOutput();
+            return out.split('\n').contains(line) || process.state() != QProcess::Running;
+        }, timeout) && out.split('\n').contains(line);
+    }
+
+    void command(const char *line)
+    {
+        process.write(line);
+        process.write("\n");
+        process.waitForBytesWritten(5000);
+    }
+
+    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+};
+
+// Runs a client that presses and releases Shift on the focused window, as
+// a user's key press would: the serial the compositor gives with it is what
+// the activation token names.
+bool pressShift(const Compositor &compositor)
+{
+    QProcess p;
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("WAYLAND_DISPLAY", compositor.socket());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("wtype"), {"-k", "Shift_L"});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+}
+
+void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
+{
+    if (!haveServers(false) || !haveProgram("wtype"))
+        QSKIP("needs sway, swaymsg and wtype (scripts/install-deps.sh test)");
+    Compositor sway(Compositor::Sway);
+    QVERIFY2(sway.start(), qPrintable(sway.log()));
+    Helper helper;
+    QVERIFY2(helper.start(sway), qPrintable(helper.errors()));
+    QTRY_VERIFY_WITH_TIMEOUT(sway.view(title).focused, 20000);
+
+    // The user works in the window, then in another one.
+    QVERIFY(pressShift(sway));
+    QVERIFY2(helper.waitFor("input"), "the key press did not reach the window");
+    helper.command("other");
+    QTRY_VERIFY_WITH_TIMEOUT(sway.view(QStringLiteral("Other")).focused, 20000);
+    QVERIFY(!sway.view(title).urgent);
+
+    // A "Test" set lasts five seconds; its end asks for attention.
+    helper.command("start");
+    QVERIFY2(helper.waitFor("sets 1", 20000), qPrintable(helper.errors()));
+    QTRY_VERIFY_WITH_TIMEOUT(sway.view(title).urgent, 10000);
+    const Compositor::View view = sway.view(title);
+    QVERIFY(!view.focused);
+    QCOMPARE(view.pid, helper.process.processId());
+    QVERIFY(sway.view(QStringLiteral("Other")).focused);
+}
+
+void TestWindowSystem::flashIsSilentWhereCompositorCannotActivate()
+{
+    if (!haveProgram("weston"))
+        QSKIP("needs weston (scripts/install-deps.sh test)");
+    Compositor weston(Compositor::Weston);
+    QVERIFY2(weston.start(), qPrintable(weston.log()));
+    Helper helper;
+    QVERIFY2(helper.start(weston), qPrintable(helper.errors()));
+    helper.command("start");
+    QVERIFY2(helper.waitFor("sets 1", 20000), qPrintable(helper.errors()));
+    // A second set: the first request found no activation; this one must
+    // not stumble over that either.
+    helper.command("start");
+    QVERIFY2(helper.waitFor("sets 2", 20000), qPrintable(helper.errors()));
+    QCOMPARE(helper.process.state(), QProcess::Running);
+    QCOMPARE(helper.errors(), QString());
+}
+
+VESKER_TEST_MAIN(TestWindowSystem)
+#include "tst_windowsystem.moc"

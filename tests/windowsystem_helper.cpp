@@ -1,0 +1,103 @@
+// The real window and its end-of-set signal on whatever window system the
+// environment offers, for tests that watch it from outside through the
+// window system itself. Reads commands from stdin, one a line:
+//   other  shows a second window, which takes the focus
+//   start  clicks Start (the "Test" duration is chosen at start-up)
+// and reports on stdout: "ready" once shown, "input" at the first key or
+// button event it gets, "sets N" when the set count changes.
+#include "platform/application.h"
+#include "platform/playsound.h"
+#include "veskform.h"
+
+#include <QRadioButton>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void report(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+class InputWatch : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!seen && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+                      || event->type() == QEvent::MouseButtonPress)) {
+            seen = true;
+            report("input");
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool seen = false;
+};
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    app.setTitle(QStringLiteral("Vesker Timer"));
+    // Silent: what is watched here is the window.
+    Platform::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
+    Application->CreateForm(Main);
+    Main->show();
+
+    // "Test", picked as a user does.
+    QTest::mouseClick(Main->BTmaximum, Qt::LeftButton);
+    QRadioButton *test = Main->RGsetMaxMinutes->itemButton(0);
+    if (!test)
+        return 2;
+    QTest::mouseClick(test, Qt::LeftButton, {}, QPoint(8, test->height() / 2));
+
+    InputWatch watch;
+    app.installEventFilter(&watch);
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.resize(200, 100);
+
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray command = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (command == "other")
+                other.show();
+            else if (command == "start")
+                QTest::mouseClick(Main->BTstartH, Qt::LeftButton);
+        }
+    });
+
+    int reported = 0;
+    QTimer counter;
+    QObject::connect(&counter, &QTimer::timeout, [&] {
+        if (setsDone != reported) {
+            reported = setsDone;
+            report(qPrintable(QStringLiteral("sets %1").arg(reported)));
+        }
+    });
+    counter.start(50);
+
+    QTimer::singleShot(0, [] { report("ready"); });
+    app.exec();
+    delete Main;
+    return 0;
+}
