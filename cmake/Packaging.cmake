@@ -34,8 +34,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, sound-theme-freedesktop, fonts-liberation2, fonts-dejavu-core")
-# What the end-of-set signal needs on the usual desktop set-ups.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse")
+# What the end-of-set signal needs on the usual desktop set-ups; and Qt's
+# Wayland plugin, for sessions without an X server (where XWayland runs,
+# the program uses it; without either it says which package is missing).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse, qt6-wayland")
 
 # Without dpkg-shlibdeps CPack would quietly leave the libraries out of
 # Depends; stop instead.
