@@ -1,8 +1,9 @@
 # The hardening Debian's dpkg-buildflags gives with hardening=+all (bookworm),
 # for the optimised builds: those are what gets packaged and what `make run`
 # starts. Left out of the sanitizer build, whose instrumentation it conflicts
-# with, and of Debug, where _FORTIFY_SOURCE would have nothing to work with.
-# VESKER_HARDENED_CONFIGS names the hardened configurations, for the tests.
+# with, and of Debug builds (_FORTIFY_SOURCE needs optimisation, and a build
+# for the debugger is never shipped). VESKER_HARDENED_CONFIGS names the
+# hardened configurations, for the tests.
 set(VESKER_HARDENED_CONFIGS "")
 if(VESKER_SANITIZE)
     return()
