@@ -152,11 +152,31 @@ struct Outcome
 {
     int exitCode = -1;
     QByteArray out, err;
-    QList<bool> results;
+    QList<bool> accepted; // what PlaySoundA returned
+    QList<bool> results;  // whether the sound thread started a sound
     QList<double> blockedMs;
     QByteArray end;
     QList<qint64> pcmSizes; // one per stream ALSA opened, in opening order
 };
+
+// Whether every folder on the way to path lets other users through.
+bool othersCanEnter(const QString &path)
+{
+    for (QString at = QDir(path).absolutePath();; at = QFileInfo(at).path()) {
+        struct stat st = {};
+        if (stat(QFile::encodeName(at).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (at == "/")
+            return true;
+    }
+}
+
+// Where a probe run's folder goes: the usual temporary folder unless some
+// folder on the way to it is closed to the user a probe may run as.
+QString sceneBase()
+{
+    return othersCanEnter(QDir::tempPath()) ? QDir::tempPath() : QStringLiteral("/tmp");
+}
 
 // One probe run: a temporary directory with the ALSA configuration, the
 // fixtures and the captured PCM.
@@ -164,6 +184,7 @@ class Scene
 {
 public:
     explicit Scene(const QString &configKind = QStringLiteral("capture"))
+        : dir(sceneBase() + "/tst_playsound-XXXXXX")
     {
         QDir(dir.path()).mkdir("pcm");
         QFile config(path("alsa.conf"));
@@ -178,11 +199,10 @@ public:
     QString dirPath() const { return dir.path(); }
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    void write(const QString &name, const QByteArray &bytes) const
+    bool write(const QString &name, const QByteArray &bytes) const
     {
         QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
     // Runs the requests ("FLAGS PATH" pairs); with a slow sound, feeds it
@@ -192,15 +212,24 @@ public:
         Outcome o;
         QProcess probe;
         probe.setProcessEnvironment(env);
+        QString program = QStringLiteral(VESKER_SOUND_PROBE);
         if (runAs >= 0) {
             // Files it writes go here, so it must be able to.
             QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
             QFile::setPermissions(path("pcm"), QFileDevice::Permissions(0x7777));
+            // The build tree may sit in a folder closed to that user (root's
+            // home is). The probe links only system libraries besides ours,
+            // so a copy of it runs from here.
+            program = path("probe");
+            if (!QFile::copy(QStringLiteral(VESKER_SOUND_PROBE), program))
+                return o;
             // Root's home is closed to it, and canberra gives up on the
-            // theme when it cannot look into ~/.local/share/sounds.
+            // theme when it cannot look into ~/.local/share/sounds. The
+            // runtime folder is root's own.
             QProcessEnvironment asUser = env;
             asUser.insert("HOME", dir.path());
             asUser.remove("XDG_DATA_HOME");
+            asUser.remove("XDG_RUNTIME_DIR");
             probe.setProcessEnvironment(asUser);
             const uid_t id = uid_t(runAs);
             probe.setChildProcessModifier([id] {
@@ -208,7 +237,7 @@ public:
                     _exit(9);
             });
         }
-        probe.start(VESKER_SOUND_PROBE, QStringList{path("report")} + requests);
+        probe.start(program, QStringList{path("report")} + requests);
         if (!probe.waitForStarted())
             return o;
         const qsizetype requestCount = requests.size() / 2;
@@ -231,9 +260,10 @@ public:
         const QList<QByteArray> lines = reportLines();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines.at(i).split(' ');
-            if (i < requestCount && fields.size() == 2) {
-                o.results.append(fields.at(0) == "1");
-                o.blockedMs.append(fields.at(1).toDouble() / 1e6);
+            if (i < requestCount && fields.size() == 3) {
+                o.accepted.append(fields.at(0) == "1");
+                o.results.append(fields.at(1) == "1");
+                o.blockedMs.append(fields.at(2).toDouble() / 1e6);
             } else {
                 o.end = lines.at(i);
             }
@@ -267,12 +297,15 @@ QString hex(unsigned flags)
 }
 
 // Every run: the probe came back, nothing was printed, the sounds ended.
+// A failed check ends the calling test function only after it looks at
+// QTest::currentTestFailed().
 void checkQuiet(const Outcome &o, qsizetype requests)
 {
     QCOMPARE(o.exitCode, 0);
     QCOMPARE(o.out, QByteArray());
     QCOMPARE(o.err, QByteArray());
     QCOMPARE(o.results.size(), requests);
+    QCOMPARE(o.accepted.size(), requests);
     QCOMPARE(o.end, QByteArray("ended"));
     for (double ms : o.blockedMs)
         qInfo("%s: PlaySoundA blocked %.3f ms", QTest::currentDataTag(), ms);
@@ -415,9 +448,9 @@ void TestPlaySound::play()
     }
     const QString fixtureFile = scene.path("fixture.wav");
     if (fixture == "empty") {
-        scene.write("fixture.wav", {});
+        QVERIFY(scene.write("fixture.wav", {}));
     } else if (fixture == "text") {
-        scene.write("fixture.wav", "This is a note, not a sound.\n");
+        QVERIFY(scene.write("fixture.wav", "This is a note, not a sound.\n"));
     } else if (fixture == "directory") {
         QVERIFY(QDir(dir).mkdir("fixture.wav"));
     } else if (fixture == "unreadable") {
@@ -434,6 +467,10 @@ void TestPlaySound::play()
 
     const Outcome o = scene.run({hex(flags), QString(sound).replace("{dir}", dir)});
     checkQuiet(o, 1);
+    if (QTest::currentTestFailed())
+        return;
+    // Taken at once; what became of it is known only on the sound thread.
+    QCOMPARE(o.accepted.first(), true);
     QCOMPARE(o.results.first(), started);
     if (heard == "nothing") {
         QCOMPARE(o.pcmSizes, QList<qint64>());
@@ -448,20 +485,22 @@ void TestPlaySound::playingSound_data()
 {
     QTest::addColumn<QString>("second");
     QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<bool>("accepted");
     QTest::addColumn<bool>("started");
     QTest::addColumn<bool>("firstStopped");
     QTest::addColumn<bool>("secondHeard");
 
     const QString shipped = QString::fromLatin1(shippedPath);
-    QTest::newRow("new request restarts") << shipped << playFlags << true << true << true;
-    QTest::newRow("SND_NOSTOP leaves it playing") << shipped << (playFlags | SND_NOSTOP) << false << false << false;
-    QTest::newRow("null sound stops it") << "<null>" << playFlags << false << true << false;
+    QTest::newRow("new request restarts") << shipped << playFlags << true << true << true << true;
+    QTest::newRow("SND_NOSTOP leaves it playing") << shipped << (playFlags | SND_NOSTOP) << false << false << false << false;
+    QTest::newRow("null sound stops it") << "<null>" << playFlags << false << false << true << false;
 }
 
 void TestPlaySound::playingSound()
 {
     QFETCH(QString, second);
     QFETCH(unsigned, flags);
+    QFETCH(bool, accepted);
     QFETCH(bool, started);
     QFETCH(bool, firstStopped);
     QFETCH(bool, secondHeard);
@@ -471,6 +510,9 @@ void TestPlaySound::playingSound()
     QVERIFY(slow.isValid());
     const Outcome o = scene.run({hex(playFlags), scene.path("slow.wav"), hex(flags), second}, &slow);
     checkQuiet(o, 2);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(o.accepted, (QList<bool>{true, accepted}));
     QCOMPARE(o.results, (QList<bool>{true, started}));
 
     QCOMPARE(o.pcmSizes.size(), secondHeard ? 2 : 1);

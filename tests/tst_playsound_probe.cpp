@@ -2,9 +2,11 @@
 // waits until the sound has ended. It prints nothing itself, so anything on
 // its stdout or stderr came from the sound layer or a library below it.
 //   tst_playsound_probe REPORT FLAGS PATH [FLAGS PATH ...]
-// FLAGS in hex; PATH "<null>" passes a null pointer. REPORT receives one
-// line per request, "<result> <nanoseconds blocked>", written at once, and
-// then "ended" (or "still playing" after 30 s).
+// FLAGS in hex; PATH "<null>" passes a null pointer. Each request is made
+// once the sound thread has carried out the one before. REPORT receives one
+// line per request, "<result> <started> <nanoseconds blocked>", written
+// once the sound thread has carried it out (started: whether that started
+// a sound), and then "ended" (or "still playing" after 30 s).
 
 #include "platform/playsound.h"
 
@@ -28,11 +30,16 @@ int main(int argc, char *argv[])
         const unsigned flags = args.at(i).toUInt(nullptr, 16);
         const QByteArray path = args.at(i + 1).toLocal8Bit();
         const char *sound = path == "<null>" ? nullptr : path.constData();
+        const unsigned long long doneBefore = Platform::soundProgress().done;
         QElapsedTimer clock;
         clock.start();
-        const bool started = PlaySoundA(sound, nullptr, flags);
+        const bool accepted = PlaySoundA(sound, nullptr, flags);
         const qint64 blocked = clock.nsecsElapsed();
-        report.write(QByteArray::number(started) + ' ' + QByteArray::number(blocked) + '\n');
+        const bool carriedOut = QTest::qWaitFor([] { return !Platform::soundProgress().busy; }, 30000);
+        const Platform::SoundProgress progress = Platform::soundProgress();
+        const bool started = carriedOut && progress.done > doneBefore && progress.lastStarted;
+        report.write(QByteArray::number(accepted) + ' ' + QByteArray::number(started) + ' '
+                     + QByteArray::number(blocked) + '\n');
     }
 
     const bool ended = QTest::qWaitFor([] { return !Platform::isSoundPlaying(); }, 30000);

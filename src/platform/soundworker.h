@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace Platform {
+// A request for the sound thread.
+struct SoundRequest
+{
+    bool stop = false;    // only stop our sound
+    QByteArray file;      // the file to play (local encoding); empty: none
+    bool fallback = true; // play the desktop's default sound if the file cannot be
+};
+
+// What the sound thread has done so far.
+struct SoundProgress
+{
+    unsigned long long done = 0; // requests carried out
+    bool lastStarted = false;    // whether the last of them started a sound
+    bool busy = false;           // a request is waiting or being carried out
+};
+
+// The sound thread: it owns the sound system's context, so that a sound
+// server that hangs holds up only this thread. It sleeps until a request
+// comes.
+namespace SoundWorker {
+// Hands a request over and returns at once. A request still waiting is
+// replaced: the newest wins.
+void post(SoundRequest request);
+
+// Whether a request is waiting or being carried out, or a sound it started
+// has not ended yet (as the driver reports it, without asking the server).
+bool isBusyOrPlaying();
+
+SoundProgress progress();
+}
+}
