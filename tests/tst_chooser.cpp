@@ -2,7 +2,9 @@
 #include "formfixture.h"
 #include "testmain.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 class TestChooser : public QObject
 {
@@ -18,6 +20,11 @@ private slots:
     void choosingDuringCountdownStopsIt();
     void countdownGoesOnBehindOpenChooser();
     void selectionFromCodeRaisesClickAtOnce();
+    void programChoiceLeavesCountdownRunning();
+    void tabStopsOnlyOnTheSelectedEntry_data();
+    void tabStopsOnlyOnTheSelectedEntry();
+    void clickAnywhereInCellChooses_data();
+    void clickAnywhereInCellChooses();
 };
 
 void TestChooser::entriesInTableOrderSixRowsOfThree()
@@ -97,7 +104,7 @@ void TestChooser::choose()
 
     FormFixture f(QTime(9, 0, 0));
     f.now = QTime(9, 5, 7);
-    f.choose(index);
+    QVERIFY(f.choose(index));
     QVERIFY(!f.window->RGsetMaxMinutes->isVisible());
     QCOMPARE(f.window->RGsetMaxMinutes->itemIndex(), index);
     QCOMPARE(maxSecs, seconds);
@@ -133,7 +140,7 @@ void TestChooser::choosingDuringCountdownStopsIt()
         f.clickStart();
         QCOMPARE(f.startCaption(), QStringLiteral("Restart"));
     }
-    f.choose(index);
+    QVERIFY(f.choose(index));
     QCOMPARE(running, 0);
     QCOMPARE(f.startCaption(), QStringLiteral("Start"));
     const int full = durationMins[index] * 60;
@@ -153,7 +160,7 @@ void TestChooser::choosingDuringCountdownStopsIt()
 void TestChooser::countdownGoesOnBehindOpenChooser()
 {
     FormFixture f;
-    f.choose(0);
+    QVERIFY(f.choose(0));
     f.clickStart();
     QTest::mouseClick(f.window->BTmaximum, Qt::LeftButton);
     f.tick(5);
@@ -188,9 +195,129 @@ void TestChooser::selectionFromCodeRaisesClickAtOnce()
     group.setItems({"a", "b"});
     group.show();
     QRadioButton *b = group.itemButton(1);
+    QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
     QCOMPARE(seen, QList<int>({2, 1}));
+}
+
+// The program's own call, as the first showing makes it: it takes the
+// duration but stops nothing.
+void TestChooser::programChoiceLeavesCountdownRunning()
+{
+    FormFixture f(QTime(8, 0, 0));
+    f.clickStart();
+    f.tick(30);
+    QCOMPARE(secsLeft, 1230);
+    const QString status = f.statusLine();
+    f.now = QTime(8, 5, 0);
+
+    f.window->RGsetMax(nullptr);
+    QCOMPARE(running, 1);
+    QCOMPARE(secsLeft, 1230);
+    QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
+    QCOMPARE(f.statusLine(), status);
+    QCOMPARE(maxSecs, 1260);
+
+    // The countdown goes on from where it was.
+    f.tick();
+    QCOMPARE(secsLeft, 1229);
+    QCOMPARE(f.display(), QStringLiteral("20:29"));
+}
+
+void TestChooser::tabStopsOnlyOnTheSelectedEntry_data()
+{
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("none selected") << -1;
+    QTest::newRow("first selected") << 0;
+    QTest::newRow("last selected") << 3;
+}
+
+// Tab goes round the controls before and after the group, and the group
+// adds one stop only while an entry is selected: that entry.
+void TestChooser::tabStopsOnlyOnTheSelectedEntry()
+{
+    QFETCH(int, selected);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QPushButton("before");
+    auto *group = new TRadioGroup;
+    auto *after = new QPushButton("after");
+    layout->addWidget(before);
+    layout->addWidget(group);
+    layout->addWidget(after);
+    group->setColumns(2);
+    group->setItems({"a", "b", "c", "d"});
+    // Qt keeps the stop on an entry once checked; unselecting must take it.
+    group->setItemIndex(1);
+    group->setItemIndex(-1);
+    group->setItemIndex(selected);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), before);
+
+    // One round through the window's stops.
+    QList<QWidget *> stops;
+    do {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget();
+    } while (stops.last() != before && stops.size() < 10);
+    QList<QWidget *> entryStops;
+    for (QWidget *stop : std::as_const(stops)) {
+        if (group->isAncestorOf(stop))
+            entryStops << stop;
+    }
+    QCOMPARE(entryStops, selected < 0 ? QList<QWidget *>{} : QList<QWidget *>{group->itemButton(selected)});
+    for (QWidget *stop : std::as_const(entryStops))
+        stops.removeOne(stop);
+    QCOMPARE(stops, QList<QWidget *>({after, before}));
+}
+
+void TestChooser::clickAnywhereInCellChooses_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QPointF>("where"); // within the cell, 0..1 each way
+
+    // Near each corner and at the centre of three cells: top left, middle,
+    // bottom right.
+    const QList<QPair<const char *, QPointF>> points = {
+        {"top left", {0.1, 0.1}}, {"top right", {0.9, 0.1}}, {"bottom left", {0.1, 0.9}},
+        {"bottom right", {0.9, 0.9}}, {"centre", {0.5, 0.5}},
+    };
+    for (int index : {0, 10, 17}) {
+        for (const auto &point : points)
+            QTest::addRow("entry %d, %s", index, point.first) << index << point.second;
+    }
+}
+
+// The window maximised, so that the cells are much larger than the circles
+// and labels in them.
+void TestChooser::clickAnywhereInCellChooses()
+{
+    QFETCH(int, index);
+    QFETCH(QPointF, where);
+
+    FormFixture f;
+    f.window->showMaximized();
+    QTRY_VERIFY(f.window->width() > 2 * 189 && f.window->height() > 2 * 217);
+    QTest::mouseClick(f.window->BTmaximum, Qt::LeftButton);
+    TRadioGroup *chooser = f.window->RGsetMaxMinutes;
+    QVERIFY(chooser->isVisible());
+
+    // Six rows of three equal cells inside the frame, below the caption.
+    const QRect inside = chooser->rect().adjusted(2, chooser->fontMetrics().height(), -2, -2);
+    const QSizeF cell(inside.width() / 3.0, inside.height() / 6.0);
+    const QPointF cellTopLeft(inside.left() + (index / 6) * cell.width(), inside.top() + (index % 6) * cell.height());
+    const QPoint point = (cellTopLeft + QPointF(where.x() * cell.width(), where.y() * cell.height())).toPoint();
+
+    // Through the window, as the pointer delivers it.
+    QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, chooser->mapTo(f.window, point));
+    QVERIFY(!chooser->isVisible());
+    QCOMPARE(chooser->itemIndex(), index);
+    QCOMPARE(maxSecs, durationMins[index] * 60);
 }
 
 VESKER_TEST_MAIN(TestChooser)

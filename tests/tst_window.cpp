@@ -1,5 +1,6 @@
 // The window as the definition builds it and as the first showing leaves it.
 #include "formfixture.h"
+#include "modalanswer.h"
 #include "testmain.h"
 
 #include <QFontInfo>
@@ -17,6 +18,9 @@ private slots:
     void ticksWhileIdleOnlyRefreshTheClock();
     void staticTextSizesToItsText();
     void maximisedOnlyTheChooserGrows();
+    void keyPressesFocusedButton_data();
+    void keyPressesFocusedButton();
+    void enterElsewherePressesNothing();
 };
 
 void TestWindow::definition_data()
@@ -160,6 +164,84 @@ void TestWindow::maximisedOnlyTheChooserGrows()
     QCOMPARE(f.window->STh->geometry(), big);
     // Entries spread over the larger area.
     QVERIFY(f.window->RGsetMaxMinutes->itemButton(17)->geometry().right() > 189);
+}
+
+void TestWindow::keyPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    const struct
+    {
+        const char *name;
+        int key;
+        int modifiers;
+    } keys[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+    };
+    for (const char *button : {"BTstartH", "BTmaximum", "BTcurset"}) {
+        for (const auto &key : keys)
+            QTest::addRow("%s, %s", button, key.name) << button << key.key << key.modifiers;
+    }
+}
+
+void TestWindow::keyPressesFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    auto *target = f.window->findChild<TButton *>(button);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    setsDone = 3;
+    ModalAnswer reply([](QMessageBox *box) { box->done(QMessageBox::No); });
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (button == "BTstartH") {
+        QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
+        QCOMPARE(running, 1);
+    } else if (button == "BTmaximum") {
+        QVERIFY(f.window->RGsetMaxMinutes->isVisible());
+        QCOMPARE(f.window->RGsetMaxMinutes->itemIndex(), -1);
+    } else {
+        QVERIFY(reply.answered());
+        QCOMPARE(reply.text, QStringLiteral("Clear the set count?"));
+    }
+    // The other buttons were not pressed along with it.
+    if (button != "BTstartH")
+        QCOMPARE(f.startCaption(), QStringLiteral("Start"));
+    if (button != "BTmaximum")
+        QVERIFY(!f.window->RGsetMaxMinutes->isVisible());
+    if (button != "BTcurset")
+        QVERIFY(!reply.answered());
+}
+
+// None of the buttons is the window's default: Enter that reaches the
+// window itself presses nothing.
+void TestWindow::enterElsewherePressesNothing()
+{
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    for (TButton *button : f.window->findChildren<TButton *>()) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+    ModalAnswer reply([](QMessageBox *box) { box->done(QMessageBox::No); });
+    f.window->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(f.window, Qt::Key_Return);
+    QTest::keyClick(f.window, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f.startCaption(), QStringLiteral("Start"));
+    QCOMPARE(running, 0);
+    QVERIFY(!f.window->RGsetMaxMinutes->isVisible());
+    // A box would have been opened and answered inside the key press.
+    QVERIFY(!reply.answered());
 }
 
 VESKER_TEST_MAIN(TestWindow)

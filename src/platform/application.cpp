@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "form.h"
+#include "messagedlg.h"
 #include "programresources.h"
 #include "windowsystem.h"
 
@@ -131,6 +132,7 @@ QString exceptionText(const QString &message)
 void TApplication::ShowException(const Exception *error)
 {
     QMessageBox box(QMessageBox::Critical, appTitle, exceptionText(error->Message), QMessageBox::Ok);
+    makeRoomForCaption(box);
     box.exec();
 }
 

@@ -4,7 +4,9 @@
 
 #include <QPushButton>
 
-// A push button that reports clicks as OnClick(Sender).
+// A push button that reports clicks as OnClick(Sender). Enter or Space
+// presses it while it has the focus; it is never a default button, so Enter
+// elsewhere in the window presses nothing.
 class TButton : public QPushButton
 {
     Q_OBJECT
@@ -22,4 +24,7 @@ public:
 
 signals:
     void OnClick(TObject *Sender);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -3,6 +3,7 @@
 #include "application.h"
 #include "controlfont.h"
 #include "windowframe.h"
+#include "x11.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -52,6 +53,16 @@ void TForm::applyFrameStyle()
         setSizeableFrame(window);
 }
 
+void TForm::setVisible(bool visible)
+{
+    // Placed before the native window exists, the window system takes the
+    // checked place at once. The frame the window manager will add is not
+    // known yet; the place is checked again once the window is on screen.
+    if (visible && !shownOnce && !isVisible())
+        keepFrameOnScreen(this);
+    QWidget::setVisible(visible);
+}
+
 void TForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -61,7 +72,28 @@ void TForm::showEvent(QShowEvent *event)
         return;
     shownOnce = true;
     applyFrameStyle();
+    applyTaskBarText();
+    if (QWindow *window = windowHandle()) {
+        awaitingFrame = true;
+        window->installEventFilter(this);
+    }
     Application->HandleEvent([this] { emit OnShow(this); });
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window manager frames the window before it maps it, so by the
+    // first exposure the frame's real size is known. Only this first
+    // placement is corrected: where the user later drags the window is the
+    // user's choice.
+    if (awaitingFrame && event->type() == QEvent::Expose && watched == windowHandle()
+        && windowHandle()->isExposed()) {
+        awaitingFrame = false;
+        watched->removeEventFilter(this);
+        if (windowState() == Qt::WindowNoState)
+            keepFrameOnScreen(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm::closeEvent(QCloseEvent *event)
@@ -69,4 +101,14 @@ void TForm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+void TForm::applyTaskBarText()
+{
+    // Task bars show the icon name where a window sets one; the title bar
+    // keeps the window's own caption.
+    if (!Application || Application->title().isEmpty())
+        return;
+    setWindowIconText(Application->title());
+    setX11IconName(windowHandle(), Application->title());
 }

@@ -9,7 +9,8 @@ using HWND = QWindow *;
 
 // Base of the program's window: stored position, frame style, the window
 // font, and an OnShow event raised once, before the first showing reaches
-// the screen.
+// the screen. The first showing keeps the whole frame on the screen and
+// names the task-bar entry after the application title.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     // The native window, or null while it has none; never creates one.
     HWND Handle() const;
 
+    void setVisible(bool visible) override;
+
 signals:
     void OnShow(TObject *Sender);
     void closed();
@@ -47,10 +50,14 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyFrameStyle();
+    void applyTaskBarText();
 
     BorderStyle frameStyle = bsSizeable;
     bool shownOnce = false;
+    // From the first showing until the window is first on screen.
+    bool awaitingFrame = false;
 };

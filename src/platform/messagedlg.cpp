@@ -3,11 +3,18 @@
 #include "application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
+#include <QStyleFactory>
 
 #include <iterator>
 
@@ -43,6 +50,27 @@ protected:
 private:
     bool centred = false;
 };
+
+// The button box orders its buttons by the desktop's convention (No before
+// Yes under GNOME and XFCE, for one); the box keeps one order everywhere.
+// Everything else is the application's style.
+class FixedButtonOrderStyle : public QProxyStyle
+{
+public:
+    FixedButtonOrderStyle()
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::WinLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 
 struct ButtonInfo
 {
@@ -99,16 +127,41 @@ QMessageBox::Icon iconFor(TMsgDlgType type)
 
 } // namespace
 
+void makeRoomForCaption(QMessageBox &box)
+{
+    // Qt allows 50 pixels beside the caption, which leaves "V..." of a short
+    // one once a window manager has drawn its buttons. The title font is the
+    // window manager's own; the system's, bold as most title bars are, is
+    // the estimate.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // About a line's height for each of the icon and the minimise, maximise
+    // and close buttons, and one more for the padding around them.
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * metrics.height();
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  0, 0, 1, grid->columnCount());
+}
+
 int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext: no help system*/)
 {
     if (!buttons)
         buttons = mbOK;
 
+    FixedButtonOrderStyle buttonOrder; // outlives the box that uses it
     MessageBox box(iconFor(type), titleFor(type), message);
     box.setWindowModality(Qt::ApplicationModal);
+    makeRoomForCaption(box);
+    if (auto *buttonBox = box.findChild<QDialogButtonBox *>())
+        buttonBox->setStyle(&buttonOrder);
 
     // The buttons are added in table order; the button box arranges them by
-    // role, so the order is checked by the tests rather than assumed.
+    // role, and the layout set above puts Yes before No and OK before Cancel
+    // on every desktop.
     QPushButton *first = nullptr;
     QPushButton *made[std::size(buttonTable)] = {};
     for (std::size_t i = 0; i < std::size(buttonTable); ++i) {

@@ -3,6 +3,8 @@
 #include <QFlags>
 #include <QString>
 
+class QMessageBox;
+
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 enum TMsgDlgBtn {
@@ -23,3 +25,7 @@ enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgn
 // A modal message box centred on the screen. Returns the result of the
 // button pressed, or mrCancel when the box is closed without an answer.
 int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+
+// Widens a box so that the window manager has room for its whole caption
+// beside the title bar's buttons.
+void makeRoomForCaption(QMessageBox &box);

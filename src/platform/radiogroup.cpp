@@ -6,6 +6,35 @@
 #include <QButtonGroup>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace {
+
+// Space between a cell's left edge and its radio circle.
+constexpr int entryIndent = 6;
+
+// An entry covers its whole cell and takes clicks anywhere in it, not only
+// on its circle and label.
+class CellRadioButton : public QRadioButton
+{
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.rect.setLeft(option.rect.left() + entryIndent);
+        painter.drawControl(QStyle::CE_RadioButton, option);
+    }
+};
+
+} // namespace
 
 TRadioGroup::TRadioGroup(QWidget *owner)
     : QGroupBox(owner),
@@ -57,9 +86,10 @@ void TRadioGroup::clearItems()
 
 void TRadioGroup::addItem(const QString &text)
 {
-    auto *entry = new QRadioButton(text, this);
+    auto *entry = new CellRadioButton(text, this);
     buttons->addButton(entry, int(entries.size()));
     entries.append(entry);
+    setTabStop(entry);
     arrangeButtons();
     entry->setVisible(true);
 }
@@ -93,6 +123,17 @@ void TRadioGroup::markSelected()
     for (int i = 0; i < entries.size(); ++i)
         entries[i]->setChecked(i == selected);
     buttons->setExclusive(true);
+    for (QRadioButton *entry : std::as_const(entries))
+        setTabStop(entry);
+}
+
+// The group offers one tab stop, its selected entry, and none while no entry
+// is selected. Qt moves the stop to an entry when it is checked, but keeps it
+// on an unchecked one.
+void TRadioGroup::setTabStop(QRadioButton *entry) const
+{
+    const bool stop = selected >= 0 && entry == entries.value(selected);
+    entry->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TRadioGroup::userPicked(int index)
@@ -180,7 +221,6 @@ void TRadioGroup::arrangeButtons()
     for (int i = 0; i < entries.size(); ++i) {
         const int column = i / rows;
         const int row = i % rows;
-        entries[i]->setGeometry(area.left() + column * cellWidth + 6, top + row * cellHeight,
-                                cellWidth - 6, cellHeight);
+        entries[i]->setGeometry(area.left() + column * cellWidth, top + row * cellHeight, cellWidth, cellHeight);
     }
 }

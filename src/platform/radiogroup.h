@@ -12,7 +12,9 @@ class QRadioButton;
 // top to bottom before the next column. OnClick is raised when the user
 // picks an entry that is not selected, and when code selects a valid entry
 // other than the current one (at once, after the index has changed).
-// Emptying the list, adding entries and selecting -1 raise nothing.
+// Emptying the list, adding entries and selecting -1 raise nothing. Each
+// entry takes clicks over its whole cell; only the selected entry is a tab
+// stop.
 class TRadioGroup : public QGroupBox
 {
     Q_OBJECT
@@ -67,6 +69,7 @@ protected:
 
 private:
     void markSelected();
+    void setTabStop(QRadioButton *entry) const;
     void userPicked(int index);
     void arrangeButtons();
     QRect frameRect() const;

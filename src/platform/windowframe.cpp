@@ -2,7 +2,15 @@
 
 #include "x11.h"
 
+#include <QGuiApplication>
+#include <QDebug>
+#include <QScreen>
+#include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
+
+#include <cmath>
 
 // A frame the user cannot drag to another size, while minimise and maximise
 // stay available.
@@ -45,4 +53,83 @@ void setSizeableFrame(QWindow *window)
     window->setBaseSize(QSize(0, 0)); // Qt's defaults: no hint
     window->setSizeIncrement(QSize(0, 0));
     flushWindowSystem();
+}
+
+namespace {
+int intoRange(int start, int length, int areaStart, int areaLength)
+{
+    const int last = areaStart + areaLength - length; // the last start that fits
+    return qMax(areaStart, qMin(start, last));
+}
+
+QScreen *screenUnder(const QRect &frame, QWidget *window)
+{
+    if (QScreen *screen = QGuiApplication::screenAt(frame.topLeft()))
+        return screen;
+    if (QScreen *screen = QGuiApplication::screenAt(frame.center()))
+        return screen;
+    return window->screen();
+}
+
+// The window's unit position nearest to `target` device pixels whose device
+// position lies in [low, high] (both relative to the screen's origin); with
+// no such position, the one just past `low`, which keeps the frame's top or
+// left edge on the screen.
+int unitsInRange(int target, int low, int high, qreal ratio)
+{
+    int units = qRound(target / ratio);
+    if (units * ratio > high)
+        units = int(std::floor(high / ratio));
+    if (units * ratio < low)
+        units = int(std::ceil(low / ratio));
+    return units;
+}
+} // namespace
+
+QPoint frameInArea(const QRect &frame, const QRect &area)
+{
+    return {intoRange(frame.x(), frame.width(), area.x(), area.width()),
+            intoRange(frame.y(), frame.height(), area.y(), area.height())};
+}
+
+bool keepFrameOnScreen(QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    QScreen *screen = screenUnder(frame, window);
+    if (!screen)
+        return false;
+    const QWindow *native = window->windowHandle();
+    const QPlatformWindow *platformWindow = native ? native->handle() : nullptr;
+    const QPlatformScreen *platformScreen = screen->handle();
+    if (!platformWindow || !platformScreen) {
+        // Not created yet: no frame is known, and the place goes to the
+        // window system as it stands.
+        const QPoint place = frameInArea(frame, screen->availableGeometry());
+        if (place == frame.topLeft())
+            return false;
+        window->move(place);
+        return true;
+    }
+
+    // On a scaled screen the frame margins come in device pixels that need
+    // not be whole units, so the frame is fitted in device pixels, and the
+    // client area, whose position converts to device pixels exactly, is
+    // placed in units.
+    const QMargins margins = platformWindow->frameMargins();
+    const QRect client = platformWindow->geometry();
+    const QRect deviceFrame = client.marginsAdded(margins);
+    const QRect area = platformScreen->availableGeometry();
+    if (frameInArea(deviceFrame, area) == deviceFrame.topLeft())
+        return false;
+    const QPoint origin = platformScreen->geometry().topLeft();
+    const QRect range = QRect(area.topLeft() + QPoint(margins.left(), margins.top()),
+                              area.size() - deviceFrame.size() + QSize(1, 1))
+                            .translated(-origin);
+    const QPoint target = client.topLeft() - origin;
+    const qreal ratio = screen->devicePixelRatio();
+    const QPoint place = screen->geometry().topLeft()
+                         + QPoint(unitsInRange(target.x(), range.left(), range.left() + qMax(0, range.width() - 1), ratio),
+                                  unitsInRange(target.y(), range.top(), range.top() + qMax(0, range.height() - 1), ratio));
+    window->setGeometry(QRect(place, window->size()));
+    return true;
 }
