@@ -2,6 +2,8 @@
 #include "formfixture.h"
 #include "testmain.h"
 
+#include <QElapsedTimer>
+
 class TestCountdown : public QObject
 {
     Q_OBJECT
@@ -16,12 +18,13 @@ private slots:
     void display();
     void setCounterCaption_data();
     void setCounterCaption();
+    void realTimerPaceAfterFirstShowing();
 };
 
 void TestCountdown::testEntryCountsFiveSeconds()
 {
     FormFixture f;
-    f.choose(0);
+    QVERIFY(f.choose(0));
     QCOMPARE(f.display(), QStringLiteral("01:00"));
     f.clickStart();
     QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
@@ -56,7 +59,7 @@ void TestCountdown::testEntryCountsFiveSeconds()
 void TestCountdown::longDurationShowsAllMinuteDigits()
 {
     FormFixture f;
-    f.choose(17);
+    QVERIFY(f.choose(17));
     QCOMPARE(f.display(), QStringLiteral("120:00"));
     f.clickStart();
     f.tick();
@@ -67,7 +70,7 @@ void TestCountdown::longDurationShowsAllMinuteDigits()
 void TestCountdown::stopFreezesRestartBeginsAgain()
 {
     FormFixture f(QTime(7, 0, 0));
-    f.choose(1); // 5 minutes
+    QVERIFY(f.choose(1)); // 5 minutes
     f.clickStart();
     f.tick(10);
     QCOMPARE(f.display(), QStringLiteral("04:50"));
@@ -90,7 +93,7 @@ void TestCountdown::stopFreezesRestartBeginsAgain()
 void TestCountdown::startAndStopBetweenTicks()
 {
     FormFixture f(QTime(6, 30, 0));
-    f.choose(1);
+    QVERIFY(f.choose(1));
     f.now = QTime(6, 31, 15);
     f.clickStart();
     f.clickStart();
@@ -103,7 +106,7 @@ void TestCountdown::startAndStopBetweenTicks()
 void TestCountdown::startAfterCompletedSet()
 {
     FormFixture f;
-    f.choose(0);
+    QVERIFY(f.choose(0));
     f.clickStart();
     f.tick(5);
     f.clickStart();
@@ -157,12 +160,32 @@ void TestCountdown::setCounterCaption()
     QFETCH(QString, caption);
 
     FormFixture f;
-    f.choose(0);
+    QVERIFY(f.choose(0));
     setsDone = before;
     f.clickStart();
     f.tick(5);
     QCOMPARE(f.counter(), caption);
     QCOMPARE(setsDone, before + 1);
+}
+
+// The one-second timer as the first showing leaves it: a "Test" set of five
+// ticks ends between four and five seconds after the click (the first tick
+// comes within a second of it).
+void TestCountdown::realTimerPaceAfterFirstShowing()
+{
+    FormFixture f(QTime(10, 0, 0), true);
+    QVERIFY(f.choose(0));
+    QElapsedTimer sinceClick;
+    qint64 completedAfter = -1;
+    connect(f.window->SecTimer, &TTimer::OnTimer, this, [&] {
+        if (completedAfter < 0 && setsDone == 1)
+            completedAfter = sinceClick.elapsed();
+    });
+    sinceClick.start();
+    f.clickStart();
+    QTRY_VERIFY_WITH_TIMEOUT(completedAfter >= 0, 10000);
+    QVERIFY2(completedAfter >= 3900 && completedAfter <= 5200,
+             qPrintable(QString("completed %1 ms after the click").arg(completedAfter)));
 }
 
 VESKER_TEST_MAIN(TestCountdown)

@@ -4,25 +4,33 @@
 #include "testmain.h"
 #include "xtools.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
 
 // Watches one window's demands-attention state through xprop and keeps the
-// sequence of states it went through, starting with the first one read.
+// sequence of states it went through, starting with the first one read, and
+// when each was first seen (milliseconds since the watch started).
 class AttentionWatch
 {
 public:
     explicit AttentionWatch(WId window)
         : id(window)
     {
+        clock.start();
         states << read();
+        times << 0;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [this] {
             const bool now = read();
-            if (now != states.last())
+            if (now != states.last()) {
                 states << now;
+                times << clock.elapsed();
+            }
         });
         poll.start();
     }
@@ -31,6 +39,8 @@ public:
 
     WId id;
     QList<bool> states;
+    QList<qint64> times;
+    QElapsedTimer clock;
     QTimer poll;
 };
 
@@ -43,6 +53,7 @@ private slots:
     void cleanup();
 
     void flashesTwiceThenStaysClear();
+    void twoFlashesTakeOneAndAHalfCycles();
     void stopEndsTheFlash();
     void newRequestReplacesTheRunningOne_data();
     void newRequestReplacesTheRunningOne();
@@ -121,6 +132,30 @@ void TestFlashWindow::flashesTwiceThenStaysClear()
     // Nothing is left to switch it on again.
     QVERIFY(!watch.read());
     QCOMPARE(watch.states, (States{false, true, false, true, false}));
+}
+
+// At the default rate (the cursor's blink cycle) two flashes are on, off,
+// on: three half cycles, and then the request is over.
+void TestFlashWindow::twoFlashesTakeOneAndAHalfCycles()
+{
+    const int cycle = QGuiApplication::styleHints()->cursorFlashTime();
+    QVERIFY(cycle > 0);
+    AttentionWatch watch(target->winId());
+    const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
+    QVERIFY(FlashWindowEx(&info));
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::isFlashing(), 10000);
+    const qint64 ended = watch.clock.elapsed();
+    QVERIFY2(ended >= cycle * 13 / 10 && ended <= cycle * 22 / 10,
+             qPrintable(QString("the request ran %1 ms at a cycle of %2 ms").arg(ended).arg(cycle)));
+
+    // As the window manager showed it: lit again half a cycle after going
+    // dark, and dark for good a cycle and a half after the request.
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true, false}), 5000);
+    const qint64 darkPhase = watch.times[3] - watch.times[2];
+    QVERIFY2(darkPhase >= cycle * 3 / 10 && darkPhase <= cycle * 9 / 10,
+             qPrintable(QString("dark for %1 ms between the flashes").arg(darkPhase)));
+    QVERIFY2(watch.times[4] >= cycle * 13 / 10 && watch.times[4] <= cycle * 25 / 10,
+             qPrintable(QString("seen dark for good after %1 ms").arg(watch.times[4])));
 }
 
 void TestFlashWindow::stopEndsTheFlash()
