@@ -15,6 +15,8 @@ private slots:
     void realTimerRunsWholeTestCountdown();
     void minimiseAndRestoreKeepTheCountdown();
     void closingWhileRunningExitsAtOnce();
+    void tabSkipsOpenChooserWithNothingSelected();
+    void taskBarEntryReadsApplicationTitle();
 };
 
 void TestRealWindow::focusStartsOnStartAndTabCyclesButtons()
@@ -33,7 +35,7 @@ void TestRealWindow::focusStartsOnStartAndTabCyclesButtons()
 void TestRealWindow::realTimerRunsWholeTestCountdown()
 {
     FormFixture f(QTime(10, 0, 0), true);
-    f.choose(0);
+    QVERIFY(f.choose(0));
     QStringList shown;
     connect(f.window->SecTimer, &TTimer::OnTimer, this, [&] {
         if (running || !shown.isEmpty())
@@ -52,7 +54,7 @@ void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
 {
     FormFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(f.window));
-    f.choose(1);
+    QVERIFY(f.choose(1));
     f.clickStart();
     f.window->showMinimized();
     QTRY_VERIFY(f.window->isMinimized());
@@ -78,6 +80,49 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// By keyboard only: "SetMax" opens the chooser with nothing selected, and
+// Tab goes on round the three buttons beneath it.
+void TestRealWindow::tabSkipsOpenChooserWithNothingSelected()
+{
+    FormFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->BTstartH);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window->BTmaximum);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(f.window->RGsetMaxMinutes->isVisible());
+    QCOMPARE(f.window->RGsetMaxMinutes->itemIndex(), -1);
+
+    QList<QWidget *> visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    QCOMPARE(visited, QList<QWidget *>({f.window->BTcurset, f.window->BTstartH, f.window->BTmaximum,
+                                        f.window->BTcurset}));
+    // Space on the focused button beneath does not choose anything either.
+    QVERIFY(f.window->RGsetMaxMinutes->isVisible());
+    QCOMPARE(f.window->RGsetMaxMinutes->itemIndex(), -1);
+}
+
+// The program itself, as a task bar reads it from the X server.
+void TestRealWindow::taskBarEntryReadsApplicationTitle()
+{
+    QProcess program;
+    program.start(VESKER_PROGRAM, {});
+    QVERIFY(program.waitForStarted());
+    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"}).trimmed();
+    const WId window = wid.section('\n', 0, 0).toULong();
+    QVERIFY2(window, "the program's window was not found"); // the process ends with `program`
+    QCOMPARE(xprop(window, "WM_ICON_NAME").trimmed(), QStringLiteral("WM_ICON_NAME(STRING) = \"Vesker Timer\""));
+    QCOMPARE(xprop(window, "_NET_WM_ICON_NAME").trimmed(),
+             QStringLiteral("_NET_WM_ICON_NAME(UTF8_STRING) = \"Vesker Timer\""));
+    QCOMPARE(xprop(window, "WM_NAME").trimmed(), QStringLiteral("WM_NAME(STRING) = \"Vesk Timer\""));
+    QCOMPARE(xprop(window, "_NET_WM_NAME").trimmed(), QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Vesk Timer\""));
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
 }
 
 VESKER_TEST_MAIN(TestRealWindow)
