@@ -4,6 +4,7 @@
 #include "modalanswer.h"
 #include "testmain.h"
 
+#include <QFontDatabase>
 #include <QProcess>
 
 class TestErrors : public QObject
@@ -16,6 +17,7 @@ private slots:
     void startupFailure_data();
     void startupFailure();
     void handlerExceptionIsShownAndProgramGoesOn();
+    void errorBoxHasRoomForItsCaption();
 };
 
 void TestErrors::exceptionText_data()
@@ -78,22 +80,47 @@ void TestErrors::handlerExceptionIsShownAndProgramGoesOn()
         return FormFixture::systemTime(f.now);
     });
 
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     ModalAnswer reply([&](QMessageBox *box) {
-        QCOMPARE(box->icon(), QMessageBox::Critical);
-        box->button(QMessageBox::Ok)->click();
+        icon = box->icon();
+        box->done(QMessageBox::Ok);
     });
     f.clickStart();
     QVERIFY(reply.answered());
     QCOMPARE(reply.title, QStringLiteral("Vesker Timer"));
     QCOMPARE(reply.text, QStringLiteral("Clock not available."));
+    QCOMPARE(icon, QMessageBox::Critical);
 
     // The window lives on and works.
     QVERIFY(f.window->isVisible());
     clockFails = false;
-    f.choose(0);
+    QVERIFY(f.choose(0));
     f.clickStart();
     f.tick(5);
     QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 1"));
+}
+
+// A window manager cuts a caption that does not fit beside its title-bar
+// buttons; a short message must not leave the box too narrow for "Vesker
+// Timer". Room for the caption in a bold title font and for four buttons of
+// about a line's height each is the least the box must offer.
+void TestErrors::errorBoxHasRoomForItsCaption()
+{
+    int width = 0;
+    ModalAnswer reply([&](QMessageBox *box) {
+        width = box->width();
+        box->done(QMessageBox::Ok);
+    });
+    const Exception error(QStringLiteral("x"));
+    Application->ShowException(&error);
+    QVERIFY(reply.answered());
+    QCOMPARE(reply.title, QStringLiteral("Vesker Timer"));
+
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int least = metrics.horizontalAdvance(QStringLiteral("Vesker Timer")) + 4 * metrics.height();
+    QVERIFY2(width >= least, qPrintable(QString("box %1 px wide, needs %2").arg(width).arg(least)));
 }
 
 VESKER_TEST_MAIN(TestErrors)

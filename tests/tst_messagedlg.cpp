@@ -91,8 +91,9 @@ void TestMessageDlg::confirmationLooksRight()
     QString escapeText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QRect frame;
+    bool active = false;
     ModalAnswer reply([&](QMessageBox *box) {
-        QVERIFY(QTest::qWaitForWindowActive(box));
+        active = QTest::qWaitForWindowActive(box);
         order = texts(buttonsLeftToRight(box));
         defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
         focusText = QApplication::focusWidget() ? QApplication::focusWidget()->property("text").toString() : QString();
@@ -103,6 +104,7 @@ void TestMessageDlg::confirmationLooksRight()
     });
     MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0);
     QVERIFY(reply.answered());
+    QVERIFY(active);
     QCOMPARE(reply.title, QStringLiteral("Confirm"));
     QCOMPARE(reply.text, QStringLiteral("Clear the set count?"));
     QCOMPARE(icon, QMessageBox::Question);
@@ -138,13 +140,19 @@ void TestMessageDlg::boxIsModalAndTimersKeepFiring()
     Qt::WindowModality modality = Qt::NonModal;
     int ticksWhileOpen = -1;
     ModalAnswer reply([&](QMessageBox *box) {
-        modality = box->windowModality();
-        // Through the window system, as a real click comes.
-        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, button->mapTo(&main, button->rect().center()));
-        const int before = ticks;
-        QTRY_VERIFY(ticks >= before + 3); // the nested loop runs timers
-        ticksWhileOpen = ticks - before;
-        QTest::mouseClick(buttonWithText(box, "&Yes"), Qt::LeftButton);
+        [&] {
+            modality = box->windowModality();
+            // Through the window system, as a real click comes.
+            QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, button->mapTo(&main, button->rect().center()));
+            const int before = ticks;
+            QTRY_VERIFY(ticks >= before + 3); // the nested loop runs timers
+            ticksWhileOpen = ticks - before;
+            QAbstractButton *yes = buttonWithText(box, "&Yes");
+            QVERIFY(yes);
+            QTest::mouseClick(yes, Qt::LeftButton);
+        }();
+        if (box->isVisible()) // a check failed above
+            box->done(-1);
     });
     QCOMPARE(MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0), int(mrYes));
     QVERIFY(reply.answered());
@@ -209,8 +217,11 @@ void TestMessageDlg::otherTypesAndButtons()
         seenOrder = texts(buttonsLeftToRight(box));
         seenIcon = int(box->icon());
         if (how == "click OK") {
-            QVERIFY(QTest::qWaitForWindowActive(box));
-            QTest::mouseClick(buttonWithText(box, "OK"), Qt::LeftButton);
+            QAbstractButton *ok = buttonWithText(box, "OK");
+            if (QTest::qWaitForWindowActive(box) && ok)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                box->done(-1); // the result check below fails
         } else {
             answerBox(box, how);
         }
