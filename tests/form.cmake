@@ -7,3 +7,8 @@ vesker_test(tst_endofset SOURCES tst_endofset.cpp formfixture.h modalanswer.h te
 vesker_test(tst_realwindow SOURCES tst_realwindow.cpp formfixture.h testmain.h WM)
 target_compile_definitions(tst_realwindow PRIVATE VESKER_PROGRAM="$<TARGET_FILE:vesker>")
 add_dependencies(tst_realwindow vesker)
+# Where the program's window opens, on X servers of several sizes and scales
+# that the test starts itself.
+vesker_test(tst_placement SOURCES tst_placement.cpp testmain.h)
+target_compile_definitions(tst_placement PRIVATE VESKER_PROGRAM="$<TARGET_FILE:vesker>")
+add_dependencies(tst_placement vesker)

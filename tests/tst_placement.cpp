@@ -1,0 +1,156 @@
+// Where the program's window opens on screens of several sizes and scales:
+// each case starts its own X server of that size with a window manager, runs
+// the program on it and reads the window's frame from the X server.
+#include "testmain.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+
+namespace {
+
+// A program run on the case's display, ended by its process id when the
+// case ends.
+class Run
+{
+public:
+    Run(const QString &program, const QStringList &args, const QProcessEnvironment &env)
+    {
+        process.setProcessEnvironment(env);
+        process.setProgram(program);
+        process.setArguments(args);
+        process.start();
+        process.waitForStarted(20000);
+    }
+    ~Run()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+    }
+    QProcess process;
+};
+
+QString output(const QString &program, const QStringList &args, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int number(const QString &text, const QString &label)
+{
+    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The window's frame in device pixels: its client area as the X server has
+// it and the frame extents the window manager published; empty while the
+// window manager has not framed it yet.
+QRect frameOf(const QString &window, const QProcessEnvironment &env)
+{
+    const QString extents = output("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}, env);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    if (!m.hasMatch())
+        return {};
+    const QString info = output("xwininfo", {"-id", window}, env);
+    const int left = m.captured(1).toInt(), right = m.captured(2).toInt();
+    const int top = m.captured(3).toInt(), bottom = m.captured(4).toInt();
+    const QRect client(number(info, "Absolute upper-left X"), number(info, "Absolute upper-left Y"),
+                       number(info, "Width"), number(info, "Height"));
+    if (client.width() <= 0)
+        return {};
+    return client.adjusted(-left, -top, right, bottom);
+}
+
+QString describe(const QRect &r)
+{
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+class TestPlacement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowOpensWithWholeFrameOnScreen_data();
+    void windowOpensWithWholeFrameOnScreen();
+};
+
+void TestPlacement::windowOpensWithWholeFrameOnScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("scale");
+    // -1: the stored place is kept on that axis; otherwise the frame ends
+    // at the screen's edge on it, up to this many device pixels short (a
+    // scaled window moves by whole units, two pixels at scale 2).
+    QTest::addColumn<int>("slackX");
+    QTest::addColumn<int>("slackY");
+
+    QTest::newRow("1280x1024: stored place") << QSize(1280, 1024) << "1" << -1 << -1;
+    QTest::newRow("1024x768: stored place") << QSize(1024, 768) << "1" << -1 << -1;
+    QTest::newRow("1280x1024 at scale 2: up and left") << QSize(1280, 1024) << "2" << 1 << 1;
+    QTest::newRow("800x600: up only") << QSize(800, 600) << "1" << -1 << 0;
+    QTest::newRow("640x480: up and left") << QSize(640, 480) << "1" << 0 << 0;
+}
+
+void TestPlacement::windowOpensWithWholeFrameOnScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, scale);
+    QFETCH(int, slackX);
+    QFETCH(int, slackY);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    // The server reports the display it picked on its standard output.
+    Run server("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                        "-nolisten", "tcp", "-noreset"}, env);
+    QVERIFY2(server.process.state() == QProcess::Running, "Xvfb could not be started");
+    QTRY_VERIFY_WITH_TIMEOUT(server.process.canReadLine(), 20000);
+    const QString display = ":" + QString::fromLatin1(server.process.readLine()).trimmed();
+    env.insert("DISPLAY", display);
+
+    Run windowManager("openbox", {"--sm-disable"}, env);
+    QTRY_VERIFY_WITH_TIMEOUT(output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id"), 20000);
+
+    QProcessEnvironment programEnv = env;
+    programEnv.insert("QT_QPA_PLATFORM", "xcb");
+    programEnv.insert("QT_SCALE_FACTOR", scale);
+    Run program(VESKER_PROGRAM, {}, programEnv);
+    const QString window =
+        output("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"}, env).section('\n', 0, 0);
+    QVERIFY2(!window.isEmpty(), "the program's window did not appear");
+
+    const QRect area(QPoint(0, 0), screen);
+    const int ratio = scale.toInt();
+    const auto verdict = [&](const QRect &frame) {
+        if (frame.isEmpty())
+            return QString("not framed yet");
+        if (!area.contains(frame))
+            return QString("frame %1 not on the %2 screen").arg(describe(frame), describe(area));
+        if (slackX < 0 ? frame.x() != 477 * ratio : area.right() - frame.right() > slackX)
+            return QString("frame %1: wrong place across").arg(describe(frame));
+        if (slackY < 0 ? frame.y() != 387 * ratio : area.bottom() - frame.bottom() > slackY)
+            return QString("frame %1: wrong place down").arg(describe(frame));
+        return QString("on screen");
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(verdict(frameOf(window, env)), QStringLiteral("on screen"), 10000);
+}
+
+VESKER_TEST_MAIN(TestPlacement)
+#include "tst_placement.moc"
