@@ -146,6 +146,11 @@ struct Helper : Program
     {
         QProcessEnvironment env = cleanEnvironment();
         env.insert("WAYLAND_DISPLAY", compositor.socket());
+        // In a sanitized build: the Wayland client library keeps no frame
+        // pointers, and without the slow unwinder a leak's stack ends there,
+        // out of reach of the suppressions for the libraries above it.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(VESKER_HELPER), {});
         return process.waitForStarted() && waitFor("ready");
@@ -167,6 +172,17 @@ struct Helper : Program
     }
 
     QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+
+    // Ends it as its input ends; it must exit cleanly and have said nothing
+    // on stderr.
+    void finish()
+    {
+        process.closeWriteChannel();
+        QVERIFY2(process.waitForFinished(20000), "the helper did not end with its input");
+        const QString err = errors();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
+        QCOMPARE(err, QString());
+    }
 };
 
 // Runs a client that presses and releases Shift on the focused window, as
@@ -208,6 +224,7 @@ void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
     QVERIFY(!view.focused);
     QCOMPARE(view.pid, helper.process.processId());
     QVERIFY(sway.view(QStringLiteral("Other")).focused);
+    helper.finish();
 }
 
 void TestWindowSystem::flashIsSilentWhereCompositorCannotActivate()
@@ -225,7 +242,7 @@ void TestWindowSystem::flashIsSilentWhereCompositorCannotActivate()
     helper.command("start");
     QVERIFY2(helper.waitFor("sets 2", 20000), qPrintable(helper.errors()));
     QCOMPARE(helper.process.state(), QProcess::Running);
-    QCOMPARE(helper.errors(), QString());
+    helper.finish();
 }
 
 VESKER_TEST_MAIN(TestWindowSystem)

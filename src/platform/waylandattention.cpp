@@ -83,10 +83,12 @@ private:
 
     void askForToken(QWindow *window)
     {
-        Request &request = requests.emplace_back(Request{this, xdg_activation_v1_get_activation_token(activation), window});
+        Request &request = requests.emplace_back(
+            Request{this, xdg_activation_v1_get_activation_token(activation), window});
         xdg_activation_token_v1_add_listener(request.token, &tokenListener, &request);
         // The token names the seat and the serial of our last input event
-        // there: sway acts only on such a token. It names no surface, since
+        // there: newer sway releases act only on such a token, and a serial
+        // the compositor never gave us voids it. It names no surface, since
         // a compositor may refuse a token for a surface without keyboard
         // focus, and the window asking for attention usually has none.
         if (hasSeat) {
