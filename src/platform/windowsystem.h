@@ -4,8 +4,9 @@
 
 // Which window system the program's window goes to, decided before Qt
 // starts. Qt would pick a Wayland compositor whenever WAYLAND_DISPLAY is set,
-// but Qt's Wayland client cannot place the window, draw the whole caption
-// on every compositor or flash it; an X server (XWayland included) can.
+// but its Wayland client cannot place the window, draws a title bar of its
+// own where the compositor draws none, and cannot flash the window; on an X
+// server (XWayland included) all of that works.
 namespace Platform {
 
 // Tells Qt which platform to use: the user's choice (QT_QPA_PLATFORM,
