@@ -7,6 +7,8 @@
 #include <optional>
 #include <thread>
 
+#include <pthread.h>
+
 namespace {
 // Played in place of a file that cannot be played: the desktop theme's
 // "task finished" event.
@@ -95,6 +97,8 @@ bool carryOut(Platform::CanberraSound &sound, const Platform::SoundRequest &requ
 
 void run()
 {
+    // Named for whoever looks at the process's threads.
+    pthread_setname_np(pthread_self(), "vesker-sound");
     Platform::CanberraSound sound(finished);
     State &s = state();
     for (;;) {

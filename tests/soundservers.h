@@ -1,0 +1,303 @@
+#pragma once
+
+// Real sound servers for tests: PulseAudio, or PipeWire with WirePlumber and
+// its PulseAudio service, each with a null sink "s", in a private runtime
+// folder with private sockets, started and ended by process id. A recorder
+// reads what reaches the sink from its monitor.
+// Helpers return a result (and say why on failure); none of them fails the
+// test itself.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+class SoundServer
+{
+public:
+    enum class Kind { PulseAudio, PipeWire };
+
+    static Kind kindFromName(const QByteArray &name)
+    {
+        return name == "pipewire" ? Kind::PipeWire : Kind::PulseAudio;
+    }
+
+    // The programs this kind needs that are not installed, for a skip.
+    static QStringList missingPrograms(Kind kind)
+    {
+        const QStringList needed = kind == Kind::PulseAudio
+            ? QStringList{"pulseaudio", "pactl", "parec"}
+            : QStringList{"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec"};
+        QStringList missing;
+        for (const QString &program : needed) {
+            if (QStandardPaths::findExecutable(program).isEmpty())
+                missing << program;
+        }
+        return missing;
+    }
+
+    explicit SoundServer(Kind kind)
+        : kind(kind), dir(base() + "/vesker-sound-XXXXXX")
+    {
+        QDir(dir.path()).mkpath("runtime");
+        QDir(dir.path()).mkpath("home");
+        QFile::setPermissions(runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner);
+    }
+
+    ~SoundServer() { stop(); }
+
+    SoundServer(const SoundServer &) = delete;
+    SoundServer &operator=(const SoundServer &) = delete;
+
+    QString runtimeDir() const { return dir.filePath("runtime"); }
+    QString home() const { return dir.filePath("home"); }
+    QString socket() const { return runtimeDir() + "/pulse/native"; }
+    QString pulseServer() const { return "unix:" + socket(); }
+
+    // What a client of this server (and the server itself) runs with: no
+    // way to any other sound server or session bus.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtimeDir());
+        env.insert("HOME", home());
+        env.insert("PULSE_SERVER", pulseServer());
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtimeDir() + "/bus");
+        env.insert("PIPEWIRE_RUNTIME_DIR", runtimeDir());
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("PULSE_COOKIE");
+        env.remove("PIPEWIRE_REMOTE");
+        return env;
+    }
+
+    bool isRunning() const { return !processes.empty(); }
+
+    // Starts the server and waits until it takes clients and the null sink
+    // is the default one.
+    bool start(QString *why)
+    {
+        stop();
+        QFile::remove(socket());
+        if (kind == Kind::PulseAudio) {
+            if (!launch("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                       "--use-pid-file=no", "--log-target=stderr",
+                                       "-L", "module-native-protocol-unix socket=" + socket(),
+                                       "-L", "module-null-sink sink_name=s"}, why))
+                return false;
+            return waitFor([this] { return pactl({"list", "short", "sinks"}).contains("\ts\t"); },
+                           "PulseAudio with the null sink", why);
+        }
+        // WirePlumber gives up without a session bus.
+        if (!launch("dbus-daemon", {"--session", "--nofork", "--nopidfile",
+                                    "--address=unix:path=" + runtimeDir() + "/bus"}, why)
+            || !waitFor([this] { return QFile::exists(runtimeDir() + "/bus"); }, "the session bus", why)
+            || !launch("pipewire", {}, why)
+            || !waitFor([this] { return QFile::exists(runtimeDir() + "/pipewire-0"); }, "PipeWire", why)
+            || !launch("wireplumber", {}, why) || !launch("pipewire-pulse", {}, why)
+            || !waitFor([this] { return pactl({"info"}).contains("PipeWire"); }, "pipewire-pulse", why))
+            return false;
+        if (pactl({"load-module", "module-null-sink", "sink_name=s"}).isEmpty()
+            || !waitFor([this] {
+                   pactl({"set-default-sink", "s"});
+                   return pactl({"info"}).contains("Default Sink: s\n");
+               }, "the null sink as the default one", why))
+            return false;
+        return true;
+    }
+
+    // Ends every process it started, by process id.
+    void stop()
+    {
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            QProcess &p = **it;
+            if (p.state() == QProcess::NotRunning)
+                continue;
+            ::kill(pid_t(p.processId()), SIGCONT);
+            p.terminate();
+            if (!p.waitForFinished(10000)) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+        processes.clear();
+    }
+
+    // Freezes (or thaws) the process that speaks the PulseAudio protocol:
+    // a server that hangs.
+    bool pause() { return signalServer(SIGSTOP); }
+    bool resume() { return signalServer(SIGCONT); }
+
+    // What the servers printed, for a failure message.
+    QByteArray log() const
+    {
+        QByteArray all;
+        for (const QString &name : QDir(dir.path()).entryList({"*.log"}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                all += "--- " + name.toLocal8Bit() + "\n" + f.readAll().right(2000);
+        }
+        return all;
+    }
+
+    QString pactl(const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start("pactl", args);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return {};
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        return out.isEmpty() ? QStringLiteral("\n") : out;
+    }
+
+private:
+    // Unix socket paths are short (108 bytes): a long TMPDIR is not used.
+    static QString base()
+    {
+        const QString tmp = QDir::tempPath();
+        return tmp.size() <= 40 ? tmp : QStringLiteral("/tmp");
+    }
+
+    bool launch(const QString &program, const QStringList &args, QString *why)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
+        p->setStandardOutputFile(dir.filePath(program + ".log"), QIODevice::Append);
+        p->setStandardErrorFile(dir.filePath(program + ".log"), QIODevice::Append);
+        p->start(program, args);
+        if (!p->waitForStarted(10000)) {
+            *why = program + " could not be started: " + p->errorString();
+            return false;
+        }
+        processes.push_back(std::move(p));
+        return true;
+    }
+
+    template<typename Ready>
+    bool waitFor(Ready ready, const QString &what, QString *why)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ready()) {
+            for (const auto &p : processes) {
+                if (p->state() == QProcess::NotRunning) {
+                    *why = p->program() + " ended while waiting for " + what + "\n" + QString::fromLocal8Bit(log());
+                    return false;
+                }
+            }
+            if (clock.elapsed() > 20000) {
+                *why = "no " + what + " within 20 s\n" + QString::fromLocal8Bit(log());
+                return false;
+            }
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+    bool signalServer(int signal)
+    {
+        if (processes.empty())
+            return false;
+        // pulseaudio itself, or pipewire-pulse (the last one started).
+        const QProcess &p = kind == Kind::PulseAudio ? *processes.front() : *processes.back();
+        return ::kill(pid_t(p.processId()), signal) == 0;
+    }
+
+    Kind kind;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+// What reaches the null sink, read from its monitor as 16-bit mono samples
+// at 44.1 kHz.
+class SinkRecording
+{
+public:
+    explicit SinkRecording(const SoundServer &server)
+        : server(server)
+    {
+    }
+
+    ~SinkRecording() { stop(); }
+
+    SinkRecording(const SinkRecording &) = delete;
+    SinkRecording &operator=(const SinkRecording &) = delete;
+
+    // Starts recording and waits until the server feeds the recorder.
+    bool start(QString *why)
+    {
+        parec.setProcessEnvironment(server.environment());
+        parec.setStandardOutputFile(file.fileName());
+        parec.start("parec", {"--latency-msec=20", "-d", "s.monitor", "--raw", "--format=s16le",
+                              "--rate=44100", "--channels=1"});
+        if (!parec.waitForStarted(10000)) {
+            *why = "parec could not be started: " + parec.errorString();
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (server.pactl({"list", "short", "source-outputs"}).trimmed().isEmpty()) {
+            if (parec.state() == QProcess::NotRunning || clock.elapsed() > 20000) {
+                *why = "parec did not start recording: " + QString::fromLocal8Bit(parec.readAllStandardError());
+                return false;
+            }
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+    // Ends the recorder (by its process id; it writes out what it holds).
+    QList<qint16> stop()
+    {
+        if (parec.state() != QProcess::NotRunning) {
+            ::kill(pid_t(parec.processId()), SIGINT);
+            if (!parec.waitForFinished(10000)) {
+                parec.kill();
+                parec.waitForFinished();
+            }
+        }
+        QFile f(file.fileName());
+        QList<qint16> samples;
+        if (!f.open(QIODevice::ReadOnly))
+            return samples;
+        const QByteArray bytes = f.readAll();
+        samples.resize(bytes.size() / 2);
+        memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+        return samples;
+    }
+
+private:
+    const SoundServer &server;
+    QTemporaryDir dir;
+    QFile file{dir.filePath("sink.raw")};
+    QProcess parec;
+};
+
+// From the first to the last sample louder than the threshold, in seconds:
+// how long a sound lasted; 0 for silence.
+inline double loudSeconds(const QList<qint16> &samples, int rate, int threshold = 300)
+{
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (qAbs(int(samples.at(i))) > threshold) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return first < 0 ? 0.0 : double(last - first + 1) / rate;
+}

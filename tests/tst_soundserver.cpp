@@ -1,0 +1,268 @@
+// The end-of-set chime against real sound servers, started here on private
+// sockets: it reaches the server's null sink, a server started late is used
+// at the next chime, and a server that hangs never holds up the window.
+// VESKER_SOUND_SERVER picks the server (pulseaudio or pipewire);
+// CANBERRA_DRIVER the way there (pulse, or alsa routed to the server).
+
+#include "formfixture.h"
+#include "soundservers.h"
+#include "testmain.h"
+#include "xtools.h"
+
+#include "platform/soundpath.h"
+
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QScopeGuard>
+
+#include <memory>
+
+namespace {
+// 16-bit samples of the first channel of a PCM WAV file, and its rate.
+QList<qint16> wavSamples(const QString &path, int *rate)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto field = [&bytes](qsizetype at, int n) {
+        quint32 v = 0;
+        for (int k = n - 1; k >= 0; --k)
+            v = v << 8 | quint8(bytes.at(at + k));
+        return v;
+    };
+    int channels = 0;
+    QList<qint16> samples;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const qsizetype size = qMin<qsizetype>(field(at + 4, 4), bytes.size() - at - 8);
+        if (id == "fmt " && size >= 16) {
+            channels = int(field(at + 10, 2));
+            *rate = int(field(at + 12, 4));
+        } else if (id == "data" && channels > 0) {
+            for (qsizetype i = at + 8; i + 2 * channels <= at + 8 + size; i += 2 * channels)
+                samples.append(qint16(field(i, 2)));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+// Whether the process has a thread of that name.
+bool hasThread(qint64 pid, const QByteArray &name)
+{
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile comm(tasks.next() + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
+
+const char *const chimePath = "\\WINDOWS\\Media\\tada.wav";
+}
+
+class TestSoundServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void laterServerIsHeard();
+    void chimeReachesSink();
+    void hangingServerKeepsWindowAnswering();
+    void closingWithHangingServerExits();
+
+private:
+    bool ensureServer();
+    // Plays the chime with a click on the big display and gives how long
+    // the sound heard at the sink lasted; false (and a failed test) when
+    // something on the way failed.
+    bool clickChime(FormFixture &f, double *heardSeconds);
+
+    std::unique_ptr<SoundServer> server;
+    double chimeSeconds = 0; // how long our chime sounds, from the file
+};
+
+void TestSoundServer::initTestCase()
+{
+    const SoundServer::Kind kind = SoundServer::kindFromName(qgetenv("VESKER_SOUND_SERVER"));
+    const QStringList missing = SoundServer::missingPrograms(kind);
+    if (!missing.isEmpty())
+        QSKIP(qPrintable("not installed: " + missing.join(", ") + " (scripts/install-deps.sh test)"));
+    server = std::make_unique<SoundServer>(kind);
+
+    // This process is the client: it reaches this server only.
+    const QProcessEnvironment env = server->environment();
+    for (const char *name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
+        qputenv(name, env.value(name).toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("PULSE_COOKIE");
+
+    int rate = 0;
+    const QList<qint16> samples = wavSamples(Platform::soundFilePath(QString::fromLatin1(chimePath)), &rate);
+    QVERIFY(rate > 0);
+    chimeSeconds = loudSeconds(samples, rate);
+    QVERIFY2(chimeSeconds > 0.5, qPrintable(QString::number(chimeSeconds)));
+}
+
+bool TestSoundServer::ensureServer()
+{
+    if (server->isRunning())
+        return true;
+    QString why;
+    if (server->start(&why))
+        return true;
+    server->stop();
+    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+    return false;
+}
+
+bool TestSoundServer::clickChime(FormFixture &f, double *heardSeconds)
+{
+    SinkRecording recording(*server);
+    QString why;
+    if (!recording.start(&why)) {
+        QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    }
+    QTest::mouseClick(f.window->STh, Qt::LeftButton);
+    // Until the driver reports the end of the sound (or the request failed).
+    if (!QTest::qWaitFor([] { return !Platform::isSoundPlaying(); }, 20000)) {
+        QTest::qFail("the chime did not end within 20 s", __FILE__, __LINE__);
+        return false;
+    }
+    *heardSeconds = loudSeconds(recording.stop(), 44100);
+    return true;
+}
+
+// The first request finds no server; one started after it is heard at the
+// next. (Later in a run the first request meets the ended server of an
+// earlier test: a restarted server.)
+void TestSoundServer::laterServerIsHeard()
+{
+    server->stop();
+    FormFixture f;
+    Platform::setPlaySoundHandler(nullptr);
+
+    const unsigned long long before = Platform::soundProgress().done;
+    QTest::mouseClick(f.window->STh, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::soundProgress().busy, 20000);
+    QVERIFY(Platform::soundProgress().done > before);
+    QCOMPARE(Platform::soundProgress().lastStarted, false);
+
+    if (!ensureServer())
+        return;
+    double heard = 0;
+    if (!clickChime(f, &heard))
+        return;
+    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
+             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
+    QCOMPARE(Platform::soundProgress().lastStarted, true);
+}
+
+void TestSoundServer::chimeReachesSink()
+{
+    if (!ensureServer())
+        return;
+    FormFixture f;
+    Platform::setPlaySoundHandler(nullptr);
+    double heard = 0;
+    if (!clickChime(f, &heard))
+        return;
+    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
+             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
+}
+
+// A server that stops answering: the real timer ticks on every second, a
+// click on the big display is answered at once, the set ends on time; the
+// chime is heard again once the server answers.
+void TestSoundServer::hangingServerKeepsWindowAnswering()
+{
+    if (!ensureServer())
+        return;
+    FormFixture f(QTime::currentTime(), true);
+    Platform::setPlaySoundHandler(nullptr);
+    Platform::setLocalTimeSource(nullptr);
+    // Connected first, as a program that has already chimed is.
+    double heard = 0;
+    if (!clickChime(f, &heard))
+        return;
+    QVERIFY2(heard > 0, "no chime before the server hung");
+
+    QVERIFY(server->pause());
+    auto resume = qScopeGuard([this] { server->resume(); });
+    if (!f.choose(0))
+        return;
+    f.clickStart();
+    QElapsedTimer answer;
+    answer.start();
+    QTest::mouseClick(f.window->STh, Qt::LeftButton);
+    QVERIFY2(answer.elapsed() < 1000, qPrintable(QStringLiteral("the click took %1 ms").arg(answer.elapsed())));
+
+    // The "Test" set lasts five seconds; the clock line changes each second
+    // through it and after it.
+    QString last = f.clockLine();
+    for (int tick = 0; tick < 7; ++tick) {
+        QTRY_VERIFY2_WITH_TIMEOUT(f.clockLine() != last, qPrintable("no tick after " + last), 2500);
+        last = f.clockLine();
+    }
+    QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 1"));
+    const QTime stamped(endTime.wHour, endTime.wMinute, endTime.wSecond);
+    const int late = stamped.secsTo(QTime::currentTime());
+    QVERIFY2(late >= 0 && late <= 4, qPrintable(QStringLiteral("End stamped %1 s before now").arg(late)));
+    // Meanwhile the sound thread was held up by the server: else this
+    // proved nothing.
+    QVERIFY2(Platform::soundProgress().busy, "the server did not hold up the sound thread");
+
+    resume.dismiss();
+    QVERIFY(server->resume());
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::soundProgress().busy, 40000);
+    if (!clickChime(f, &heard))
+        return;
+    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
+             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
+}
+
+// The program itself, its window closed while its sound thread waits on a
+// server that hangs: it exits at once all the same.
+void TestSoundServer::closingWithHangingServerExits()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the X server of with-x11.sh --wm");
+    if (!ensureServer())
+        return;
+    // Where the big display sits in the window.
+    QPoint display;
+    {
+        FormFixture f;
+        display = f.window->STh->mapTo(f.window, f.window->STh->rect().center());
+    }
+    QProcess program;
+    program.setProcessEnvironment(server->environment());
+    program.start(VESKER_PROGRAM, {});
+    QVERIFY(program.waitForStarted());
+    auto end = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId()),
+                                 "--name", "^Vesk Timer$"}).section('\n', 0, 0).trimmed();
+    QVERIFY2(!wid.isEmpty(), "the program's window was not found");
+
+    QVERIFY(server->pause());
+    auto resume = qScopeGuard([this] { server->resume(); });
+    xdotool({"windowactivate", "--sync", wid});
+    xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()),
+             "click", "1"});
+    // The click started the sound thread.
+    QTRY_VERIFY_WITH_TIMEOUT(hasThread(program.processId(), "vesker-sound"), 5000);
+    xdotool({"key", "--window", wid, "alt+F4"});
+    QVERIFY2(program.waitForFinished(5000), "the program did not exit within 5 s");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+VESKER_TEST_MAIN(TestSoundServer)
+#include "tst_soundserver.moc"
