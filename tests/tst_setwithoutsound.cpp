@@ -44,6 +44,9 @@ void TestSetWithoutSound::setCompletesSilently()
         QTest::mouseClick(f.window->STh, Qt::LeftButton);
         f.clickStart();
         f.tick(5);
+        // The sound thread tries in the background; whatever it prints
+        // comes before it is idle again.
+        QTRY_VERIFY_WITH_TIMEOUT(!Platform::soundProgress().busy, 20000);
     }
 
     QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 2"));
@@ -51,6 +54,9 @@ void TestSetWithoutSound::setCompletesSilently()
     QCOMPARE(f.flashes.size(), 2);
     QCOMPARE(endTime.wSecond, std::uint16_t(f.now.second()));
     QCOMPARE(QString::fromLocal8Bit(capture.readAll()), QString());
+    // The real path was taken, and found nothing to play on.
+    QVERIFY(Platform::soundProgress().done > 0);
+    QCOMPARE(Platform::soundProgress().lastStarted, false);
 }
 
 VESKER_TEST_MAIN(TestSetWithoutSound)
