@@ -71,13 +71,15 @@ QScreen *screenUnder(const QRect &frame, QWidget *window)
     return window->screen();
 }
 
-// The window's unit position nearest to `target` device pixels whose device
-// position lies in [low, high] (both relative to the screen's origin); with
-// no such position, the one just past `low`, which keeps the frame's top or
-// left edge on the screen.
-int unitsInRange(int target, int low, int high, qreal ratio)
+// Along one axis, in device pixels relative to the screen's origin: the
+// unit position of the client area's edge nearest to `edge` that keeps the
+// frame between areaStart and areaStart + areaLength. Where the frame is
+// longer than the area, its top or left edge stays on the area.
+int unitsOnArea(int edge, int marginBefore, int frameLength, int areaStart, int areaLength, qreal ratio)
 {
-    int units = qRound(target / ratio);
+    const int low = areaStart + marginBefore;
+    const int high = qMax(low, low + areaLength - frameLength);
+    int units = qRound(edge / ratio);
     if (units * ratio > high)
         units = int(std::floor(high / ratio));
     if (units * ratio < low)
@@ -122,14 +124,12 @@ bool keepFrameOnScreen(QWidget *window)
     if (frameInArea(deviceFrame, area) == deviceFrame.topLeft())
         return false;
     const QPoint origin = platformScreen->geometry().topLeft();
-    const QRect range = QRect(area.topLeft() + QPoint(margins.left(), margins.top()),
-                              area.size() - deviceFrame.size() + QSize(1, 1))
-                            .translated(-origin);
-    const QPoint target = client.topLeft() - origin;
+    const QPoint edge = client.topLeft() - origin;
+    const QPoint areaStart = area.topLeft() - origin;
     const qreal ratio = screen->devicePixelRatio();
     const QPoint place = screen->geometry().topLeft()
-                         + QPoint(unitsInRange(target.x(), range.left(), range.left() + qMax(0, range.width() - 1), ratio),
-                                  unitsInRange(target.y(), range.top(), range.top() + qMax(0, range.height() - 1), ratio));
+                         + QPoint(unitsOnArea(edge.x(), margins.left(), deviceFrame.width(), areaStart.x(), area.width(), ratio),
+                                  unitsOnArea(edge.y(), margins.top(), deviceFrame.height(), areaStart.y(), area.height(), ratio));
     window->setGeometry(QRect(place, window->size()));
     return true;
 }
