@@ -93,30 +93,36 @@ private slots:
 void TestPlacement::windowOpensWithWholeFrameOnScreen_data()
 {
     QTest::addColumn<QSize>("screen");
-    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("scale"); // QT_SCALE_FACTOR, none if empty
+    QTest::addColumn<QString>("dpi");   // the X resource Xft.dpi, none if empty
+    QTest::addColumn<int>("ratio");     // device pixels per unit that gives
     // -1: the stored place is kept on that axis; otherwise the frame ends
     // at the screen's edge on it, up to this many device pixels short (a
     // scaled window moves by whole units, two pixels at scale 2).
     QTest::addColumn<int>("slackX");
     QTest::addColumn<int>("slackY");
 
-    QTest::newRow("1280x1024: stored place") << QSize(1280, 1024) << "1" << -1 << -1;
-    QTest::newRow("1024x768: stored place") << QSize(1024, 768) << "1" << -1 << -1;
-    QTest::newRow("1280x1024 at scale 2: up and left") << QSize(1280, 1024) << "2" << 1 << 1;
-    QTest::newRow("800x600: up only") << QSize(800, 600) << "1" << -1 << 0;
-    QTest::newRow("640x480: up and left") << QSize(640, 480) << "1" << 0 << 0;
+    QTest::newRow("1280x1024: stored place") << QSize(1280, 1024) << "" << "" << 1 << -1 << -1;
+    QTest::newRow("1024x768: stored place") << QSize(1024, 768) << "" << "" << 1 << -1 << -1;
+    QTest::newRow("1280x1024 at scale 2: up and left") << QSize(1280, 1024) << "2" << "" << 2 << 1 << 1;
+    QTest::newRow("1280x1024 at 192 dpi: up and left") << QSize(1280, 1024) << "" << "192" << 2 << 1 << 1;
+    QTest::newRow("800x600: up only") << QSize(800, 600) << "" << "" << 1 << -1 << 0;
+    QTest::newRow("640x480: up and left") << QSize(640, 480) << "" << "" << 1 << 0 << 0;
 }
 
 void TestPlacement::windowOpensWithWholeFrameOnScreen()
 {
     QFETCH(QSize, screen);
     QFETCH(QString, scale);
+    QFETCH(QString, dpi);
+    QFETCH(int, ratio);
     QFETCH(int, slackX);
     QFETCH(int, slackY);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
+    for (const char *name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI"})
+        env.remove(name);
     // The server reports the display it picked on its standard output.
     Run server("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(screen.width()).arg(screen.height()),
                         "-nolisten", "tcp", "-noreset"}, env);
@@ -128,16 +134,22 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
     Run windowManager("openbox", {"--sm-disable"}, env);
     QTRY_VERIFY_WITH_TIMEOUT(output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id"), 20000);
 
+    if (!dpi.isEmpty()) {
+        // What xrdb would load: the resources live on the root window.
+        output("xprop", {"-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                         "Xft.dpi:\t" + dpi + "\n"}, env);
+        QVERIFY(output("xprop", {"-root", "RESOURCE_MANAGER"}, env).contains("Xft.dpi"));
+    }
     QProcessEnvironment programEnv = env;
     programEnv.insert("QT_QPA_PLATFORM", "xcb");
-    programEnv.insert("QT_SCALE_FACTOR", scale);
+    if (!scale.isEmpty())
+        programEnv.insert("QT_SCALE_FACTOR", scale);
     Run program(VESKER_PROGRAM, {}, programEnv);
     const QString window =
         output("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"}, env).section('\n', 0, 0);
     QVERIFY2(!window.isEmpty(), "the program's window did not appear");
 
     const QRect area(QPoint(0, 0), screen);
-    const int ratio = scale.toInt();
     const auto verdict = [&](const QRect &frame) {
         if (frame.isEmpty())
             return QString("not framed yet");
@@ -150,6 +162,9 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
         return QString("on screen");
     };
     QTRY_COMPARE_WITH_TIMEOUT(verdict(frameOf(window, env)), QStringLiteral("on screen"), 10000);
+    // Scaled as asked: the client area is the stored one times the ratio.
+    const QString info = output("xwininfo", {"-id", window}, env);
+    QCOMPARE(QSize(number(info, "Width"), number(info, "Height")), QSize(189, 217) * ratio);
 }
 
 VESKER_TEST_MAIN(TestPlacement)
