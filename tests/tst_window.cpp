@@ -144,7 +144,7 @@ void TestWindow::staticTextSizesToItsText()
     QVERIFY(big->focusPolicy() == Qt::NoFocus);
 
     // Six characters run past the client area's right edge and are cut there.
-    f.choose(17);
+    QVERIFY(f.choose(17));
     QCOMPARE(f.display(), QStringLiteral("120:00"));
     QCOMPARE(big->pos(), QPoint(8, 84));
     QCOMPARE(big->width(), metrics.horizontalAdvance("120:00") + 4);
@@ -163,7 +163,9 @@ void TestWindow::maximisedOnlyTheChooserGrows()
     QCOMPARE(f.window->BTstartH->geometry(), start);
     QCOMPARE(f.window->STh->geometry(), big);
     // Entries spread over the larger area.
-    QVERIFY(f.window->RGsetMaxMinutes->itemButton(17)->geometry().right() > 189);
+    QRadioButton *last = f.window->RGsetMaxMinutes->itemButton(17);
+    QVERIFY(last);
+    QVERIFY(last->geometry().right() > 189);
 }
 
 void TestWindow::keyPressesFocusedButton_data()
