@@ -60,6 +60,16 @@ bool hasThread(qint64 pid, const QByteArray &name)
     return false;
 }
 
+// The shown window of that process titled "Vesk Timer", if there is one.
+QString programWindow(qint64 pid)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Vesk Timer$"});
+    if (!search.waitForFinished(10000))
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+}
+
 const char *const chimePath = "\\WINDOWS\\Media\\tada.wav";
 }
 
@@ -247,9 +257,9 @@ void TestSoundServer::closingWithHangingServerExits()
         program.kill();
         program.waitForFinished();
     });
-    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId()),
-                                 "--name", "^Vesk Timer$"}).section('\n', 0, 0).trimmed();
-    QVERIFY2(!wid.isEmpty(), "the program's window was not found");
+    QString wid;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(wid = programWindow(program.processId())).isEmpty(),
+                              "the program's window was not found", 20000);
 
     QVERIFY(server->pause());
     auto resume = qScopeGuard([this] { server->resume(); });
@@ -258,7 +268,10 @@ void TestSoundServer::closingWithHangingServerExits()
              "click", "1"});
     // The click started the sound thread.
     QTRY_VERIFY_WITH_TIMEOUT(hasThread(program.processId(), "vesker-sound"), 5000);
-    xdotool({"key", "--window", wid, "alt+F4"});
+    // As a user closes it: XTEST keys to the focused window, which the
+    // window manager turns into WM_DELETE_WINDOW.
+    xdotool({"windowactivate", "--sync", wid});
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
     QVERIFY2(program.waitForFinished(5000), "the program did not exit within 5 s");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
