@@ -9,7 +9,7 @@ run="libcanberra0 sound-theme-freedesktop fonts-liberation2 fonts-dejavu-core qt
 x11="xvfb xauth x11-utils x11-apps xdotool openbox imagemagick"
 meta="desktop-file-utils appstream dpkg-dev file"
 # Real sound servers the tests start on private sockets.
-sound="pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse libcanberra-pulse"
+sound="pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse libcanberra-pulse dbus-daemon"
 # Wayland compositors and the Qt Wayland plugin for the window-system tests.
 wayland="qt6-wayland weston sway wtype"
 # Debian's own package checks.
