@@ -72,7 +72,10 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     QProcess program;
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
-    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"}).trimmed();
+    // By process id: this test program's own windows carry the same caption.
+    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--pid",
+                                 QString::number(program.processId()), "--name", "^Vesk Timer$"})
+                            .trimmed();
     QVERIFY(!wid.isEmpty());
     xdotool({"windowactivate", "--sync", wid});
     xdotool({"mousemove", "--window", wid, "44", "24", "click", "1"});
@@ -113,7 +116,10 @@ void TestRealWindow::taskBarEntryReadsApplicationTitle()
     QProcess program;
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
-    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"}).trimmed();
+    // By process id: this test program's own windows carry the same caption.
+    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--pid",
+                                 QString::number(program.processId()), "--name", "^Vesk Timer$"})
+                            .trimmed();
     const WId window = wid.section('\n', 0, 0).toULong();
     QVERIFY2(window, "the program's window was not found"); // the process ends with `program`
     QCOMPARE(xprop(window, "WM_ICON_NAME").trimmed(), QStringLiteral("WM_ICON_NAME(STRING) = \"Vesker Timer\""));
