@@ -220,7 +220,9 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
     }
     QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 1"));
     const QTime stamped(endTime.wHour, endTime.wMinute, endTime.wSecond);
-    const int late = stamped.secsTo(QTime::currentTime());
+    int late = stamped.secsTo(QTime::currentTime());
+    if (late < -43200) // the day turned over meanwhile
+        late += 86400;
     QVERIFY2(late >= 0 && late <= 4, qPrintable(QStringLiteral("End stamped %1 s before now").arg(late)));
     // Meanwhile the sound thread was held up by the server: else this
     // proved nothing.
