@@ -73,10 +73,9 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
     // By process id: this test program's own windows carry the same caption.
-    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--pid",
-                                 QString::number(program.processId()), "--name", "^Vesk Timer$"})
-                            .trimmed();
-    QVERIFY(!wid.isEmpty());
+    const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
+    QVERIFY2(window, "the program's window was not found");
+    const QString wid = QString::number(window);
     xdotool({"windowactivate", "--sync", wid});
     xdotool({"mousemove", "--window", wid, "44", "24", "click", "1"});
     xdotool({"key", "--window", wid, "alt+F4"});
@@ -116,11 +115,7 @@ void TestRealWindow::taskBarEntryReadsApplicationTitle()
     QProcess program;
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
-    // By process id: this test program's own windows carry the same caption.
-    const QString wid = xdotool({"search", "--sync", "--onlyvisible", "--pid",
-                                 QString::number(program.processId()), "--name", "^Vesk Timer$"})
-                            .trimmed();
-    const WId window = wid.section('\n', 0, 0).toULong();
+    const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
     QVERIFY2(window, "the program's window was not found"); // the process ends with `program`
     QCOMPARE(xprop(window, "WM_ICON_NAME").trimmed(), QStringLiteral("WM_ICON_NAME(STRING) = \"Vesker Timer\""));
     QCOMPARE(xprop(window, "_NET_WM_ICON_NAME").trimmed(),

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 // The X command-line tools the window tests drive and read the server with.
@@ -29,6 +31,28 @@ inline QString runTool(const QString &program, const QStringList &args)
 inline QString xdotool(const QStringList &args)
 {
     return runTool("xdotool", args);
+}
+
+// The visible top-level window of process `pid` captioned `title`, or 0.
+// Asked again until it shows: a search walks every window and fails with
+// BadWindow when one of them is destroyed meanwhile (this program's own
+// windows, for one), which xdotool's --sync does not survive.
+inline WId findWindowOf(qint64 pid, const QString &title, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        QProcess p;
+        p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                            QLatin1Char('^') + title + QLatin1Char('$')});
+        if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
+            const WId found = QString::fromUtf8(p.readAllStandardOutput()).section('\n', 0, 0).toULong();
+            if (found)
+                return found;
+        }
+        QTest::qWait(50);
+    } while (!deadline.hasExpired());
+    qWarning() << "no visible window" << title << "of process" << pid;
+    return 0;
 }
 
 inline QString xprop(WId window, const QString &property)
