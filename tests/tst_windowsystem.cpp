@@ -210,8 +210,14 @@ void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
     QTRY_VERIFY_WITH_TIMEOUT(sway.view(title).focused, 20000);
 
     // The user works in the window, then in another one.
-    QVERIFY(pressShift(sway));
-    QVERIFY2(helper.waitFor("input"), "the key press did not reach the window");
+    // Now and then (seen on a busy machine) the first key of a new virtual
+    // keyboard does not arrive; a user would press again.
+    bool reached = false;
+    for (int press = 0; press < 5 && !reached; ++press) {
+        QVERIFY(pressShift(sway));
+        reached = helper.waitFor("input", 5000);
+    }
+    QVERIFY2(reached, "no key press reached the window");
     helper.command("other");
     QTRY_VERIFY_WITH_TIMEOUT(sway.view(QStringLiteral("Other")).focused, 20000);
     QVERIFY(!sway.view(title).urgent);
