@@ -60,16 +60,6 @@ bool hasThread(qint64 pid, const QByteArray &name)
     return false;
 }
 
-// The shown window of that process titled "Vesk Timer", if there is one.
-QString programWindow(qint64 pid)
-{
-    QProcess search;
-    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Vesk Timer$"});
-    if (!search.waitForFinished(10000))
-        return {};
-    return QString::fromLatin1(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
-}
-
 const char *const chimePath = "\\WINDOWS\\Media\\tada.wav";
 }
 
@@ -259,9 +249,9 @@ void TestSoundServer::closingWithHangingServerExits()
         program.kill();
         program.waitForFinished();
     });
-    QString wid;
-    QTRY_VERIFY2_WITH_TIMEOUT(!(wid = programWindow(program.processId())).isEmpty(),
-                              "the program's window was not found", 20000);
+    const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
+    QVERIFY2(window, "the program's window was not found");
+    const QString wid = QString::number(window);
 
     QVERIFY(server->pause());
     auto resume = qScopeGuard([this] { server->resume(); });
