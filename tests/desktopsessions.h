@@ -29,7 +29,6 @@
 // Nothing here fails a test: start() returns false and log() says why.
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -39,6 +38,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
@@ -62,16 +62,17 @@ public:
     // The compositor's programs exist (tests QSKIP when not).
     static bool installed(Kind kind)
     {
-        QStringList needed{"dbus-daemon", "Xwayland", "xprop"};
+        QStringList needed{QStringLiteral("dbus-daemon"), QStringLiteral("Xwayland"), QStringLiteral("xprop"),
+                           QStringLiteral("gdbus")};
         if (kind == Gnome)
-            needed << "mutter" << "gdbus";
+            needed << QStringLiteral("mutter");
         else
-            needed << "kwin_wayland" << "Xvfb";
+            needed << QStringLiteral("kwin_wayland") << QStringLiteral("Xvfb");
         for (const QString &program : needed) {
             if (QStandardPaths::findExecutable(program).isEmpty())
                 return false;
         }
-        return kind == Kde || QFileInfo(QString::fromLatin1(gsdXsettings)).isExecutable();
+        return kind == Kde || QFileInfo(QLatin1String(gsdXsettings)).isExecutable();
     }
 
     // Starts the session and waits until Wayland and X11 clients can use it
@@ -83,19 +84,21 @@ public:
         QByteArray pattern("/tmp/vesker-desktop-XXXXXX"); // short: socket paths have a length limit
         if (!mkdtemp(pattern.data()))
             return fail(QStringLiteral("cannot make a folder below /tmp"));
-        folder = QString::fromLocal8Bit(pattern);
-        QDir(folder).mkpath(QStringLiteral("runtime"));
-        QDir(folder).mkpath(QStringLiteral("home/.config"));
-        QFile::setPermissions(runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        folder = QFile::decodeName(pattern);
+        if (!QDir(folder).mkpath(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config"))
+            || !QFile::setPermissions(runtimeDir(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return fail(QStringLiteral("cannot make the session's folders in ") + folder);
         if (!ensureX11SocketFolder())
             return false;
 
+        const QString busSocket = runtimeDir() + QLatin1String("/bus");
         QProcess &bus = launch(QStringLiteral("bus"), QStringLiteral("dbus-daemon"),
-                               {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                                "--address=unix:path=" + runtimeDir() + "/bus"}, false);
-        if (!waitFor([&] { return QFile::exists(runtimeDir() + "/bus") || !running(bus); }) || !running(bus))
+                               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                QStringLiteral("--address=unix:path=") + busSocket});
+        if (!waitFor([&] { return QFile::exists(busSocket) || !running(bus); }) || !running(bus))
             return fail(QStringLiteral("the session bus did not start"));
-        busAddress = "unix:path=" + runtimeDir() + "/bus";
+        busAddress = QStringLiteral("unix:path=") + busSocket;
         return sessionKind == Gnome ? startGnome() : startKde();
     }
 
@@ -127,6 +130,7 @@ public:
             QDir(folder).removeRecursively();
         folder.clear();
         compositor = nullptr;
+        busAddress.clear();
         wayland.clear();
         x11.clear();
         xauth.clear();
@@ -138,11 +142,11 @@ public:
     {
         QProcessEnvironment env = serverEnvironment();
         if (!wayland.isEmpty())
-            env.insert("WAYLAND_DISPLAY", wayland);
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
         if (!x11.isEmpty())
-            env.insert("DISPLAY", x11);
+            env.insert(QStringLiteral("DISPLAY"), x11);
         if (!xauth.isEmpty())
-            env.insert("XAUTHORITY", xauth);
+            env.insert(QStringLiteral("XAUTHORITY"), xauth);
         return env;
     }
 
@@ -154,9 +158,10 @@ public:
     QString waylandDisplay() const { return wayland; }
     // ":N" of its XWayland.
     QString xDisplay() const { return x11; }
+    // Empty where XWayland takes every local client (KWin).
     QString xAuthority() const { return xauth; }
-    QString runtimeDir() const { return folder.isEmpty() ? QString() : folder + "/runtime"; }
-    QString home() const { return folder.isEmpty() ? QString() : folder + "/home"; }
+    QString runtimeDir() const { return folder.isEmpty() ? QString() : folder + QLatin1String("/runtime"); }
+    QString home() const { return folder.isEmpty() ? QString() : folder + QLatin1String("/home"); }
     QString sessionBusAddress() const { return busAddress; }
     // KDE: ":N" of the Xvfb that shows KWin's output; input sent there
     // reaches KWin as real pointer and keyboard input.
@@ -190,36 +195,39 @@ public:
     }
 
     // KDE: runs a KWin script (JavaScript, KWin's scripting API) through
-    // KWin's scripting interface on the session bus and returns what it
+    // KWin's scripting interface on the session bus and gives what it
     // print()ed, a line each; false when it did not run to its end.
-    //   workspace.clientList() -> caption, resourceClass, pid, active,
-    //   demandsAttention, minimized ...
-    bool kwinScript(const QString &source, QStringList *printed)
+    //   workspace.clientList()[i]: caption, resourceClass, pid, active,
+    //   demandsAttention, minimized, ...
+    bool kwinScript(const QString &source, QStringList *printed = nullptr)
     {
         if (sessionKind != Kde || !compositorRunning())
             return fail(QStringLiteral("no KWin running"));
-        const QString name = "vesker-script-" + QString::number(++scripts);
-        const QString path = folder + '/' + name + ".js";
+        const QString name = QStringLiteral("vesker-script-") + QString::number(++scripts);
+        const QString path = folder + QLatin1Char('/') + name + QLatin1String(".js");
         const QByteArray end = "js: " + name.toUtf8() + " end\n";
         const QByteArray error = "kwin_scripting: " + QFile::encodeName(path) + ':';
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write((source + "\nprint(\"" + name + " end\");\n").toUtf8()) < 0 || !file.flush())
-            return fail("cannot write " + path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(source.toUtf8() + "\nprint(\"" + name.toUtf8() + " end\");\n") < 0
+            || !file.flush())
+            return fail(QStringLiteral("cannot write ") + path);
         file.close();
         const qsizetype from = readLog(QStringLiteral("kwin")).size();
-        const QStringList call{"call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting", "--method"};
+        const QStringList call{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                               QStringLiteral("org.kde.KWin"), QStringLiteral("--object-path"),
+                               QStringLiteral("/Scripting"), QStringLiteral("--method")};
+        const QString gdbus = QStringLiteral("gdbus");
         QByteArray output;
-        const bool ran = run(QStringLiteral("gdbus"), call + QStringList{"org.kde.kwin.Scripting.loadScript", path, name})
-            && run(QStringLiteral("gdbus"), call + QStringList{"org.kde.kwin.Scripting.start"})
+        const bool ran = run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.loadScript"), path, name})
+            && run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.start")})
             && waitFor([&] {
                    output = readLog(QStringLiteral("kwin")).mid(from);
                    return output.contains(end) || output.contains(error) || !compositorRunning();
                }, 10000)
             && output.contains(end);
-        run(QStringLiteral("gdbus"), call + QStringList{"org.kde.kwin.Scripting.unloadScript", name});
+        run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.unloadScript"), name});
         if (!ran)
-            return fail("the KWin script did not run: " + QString::fromLocal8Bit(output));
+            return fail(QStringLiteral("the KWin script did not run: ") + QString::fromLocal8Bit(output));
         if (printed) {
             printed->clear();
             for (const QByteArray &line : output.left(output.indexOf(end)).split('\n')) {
@@ -236,17 +244,6 @@ public:
 private:
     static constexpr const char *gsdXsettings = "/usr/libexec/gsd-xsettings";
 
-    QString serverLogs() const
-    {
-        QString all;
-        for (const QString &name : QDir(folder).entryList({"*.log"}, QDir::Files, QDir::Name)) {
-            QFile f(folder + '/' + name);
-            if (f.open(QIODevice::ReadOnly))
-                all += "--- " + name + '\n' + QString::fromLocal8Bit(f.readAll().right(4000));
-        }
-        return all;
-    }
-
     struct Child
     {
         std::unique_ptr<QProcess> process;
@@ -255,7 +252,7 @@ private:
 
     bool fail(const QString &message)
     {
-        why += message + '\n';
+        why += message + QLatin1Char('\n');
         return false;
     }
 
@@ -265,6 +262,23 @@ private:
     static bool waitFor(F done, int ms = 30000)
     {
         return QTest::qWaitFor(done, ms);
+    }
+
+    QString serverLogs() const
+    {
+        QString all;
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            QFile f(folder + QLatin1Char('/') + name);
+            if (f.open(QIODevice::ReadOnly))
+                all += QLatin1String("--- ") + name + QLatin1Char('\n') + QString::fromLocal8Bit(f.readAll().right(4000));
+        }
+        return all;
+    }
+
+    QByteArray readLog(const QString &name) const
+    {
+        QFile f(folder + QLatin1Char('/') + name + QLatin1String(".log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // Live (not zombie) processes in a process group.
@@ -277,7 +291,7 @@ private:
             const qint64 pid = entry.toLongLong(&number);
             if (!number)
                 continue;
-            QFile stat("/proc/" + entry + "/stat");
+            QFile stat(QLatin1String("/proc/") + entry + QLatin1String("/stat"));
             if (!stat.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray line = stat.readAll();
@@ -300,153 +314,159 @@ private:
                                  "GDK_BACKEND", "GDK_SCALE", "GDK_DPI_SCALE", "DESKTOP_STARTUP_ID",
                                  "XDG_ACTIVATION_TOKEN", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
                                  "XDG_SESSION_CLASS", "XDG_SEAT", "XDG_VTNR", "XDG_SESSION_ID"})
-            env.remove(name);
-        env.insert("XDG_RUNTIME_DIR", runtimeDir());
-        env.insert("HOME", home());
-        env.insert("XDG_CONFIG_HOME", home() + "/.config");
-        env.insert("XDG_DATA_HOME", home() + "/.local/share");
-        env.insert("XDG_CACHE_HOME", home() + "/.cache");
-        env.insert("XDG_STATE_HOME", home() + "/.local/state");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+            env.remove(QLatin1String(name));
+        const auto set = [&env](const char *name, const QString &value) { env.insert(QLatin1String(name), value); };
+        set("XDG_RUNTIME_DIR", runtimeDir());
+        set("HOME", home());
+        set("XDG_CONFIG_HOME", home() + QLatin1String("/.config"));
+        set("XDG_DATA_HOME", home() + QLatin1String("/.local/share"));
+        set("XDG_CACHE_HOME", home() + QLatin1String("/.cache"));
+        set("XDG_STATE_HOME", home() + QLatin1String("/.local/state"));
+        set("DBUS_SESSION_BUS_ADDRESS", busAddress);
         // No way to the machine's system bus (logind, colord): the same
         // behaviour on every machine.
-        env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + folder + "/no-system-bus");
-        env.insert("XDG_SESSION_TYPE", "wayland");
+        set("DBUS_SYSTEM_BUS_ADDRESS", QLatin1String("unix:path=") + folder + QLatin1String("/no-system-bus"));
+        set("XDG_SESSION_TYPE", QStringLiteral("wayland"));
         if (sessionKind == Gnome) {
-            env.insert("XDG_CURRENT_DESKTOP", "GNOME");
-            env.insert("XDG_SESSION_DESKTOP", "gnome");
-            env.insert("DESKTOP_SESSION", "gnome");
+            set("XDG_CURRENT_DESKTOP", QStringLiteral("GNOME"));
+            set("XDG_SESSION_DESKTOP", QStringLiteral("gnome"));
+            set("DESKTOP_SESSION", QStringLiteral("gnome"));
         } else {
-            env.insert("XDG_CURRENT_DESKTOP", "KDE");
-            env.insert("XDG_SESSION_DESKTOP", "KDE");
-            env.insert("DESKTOP_SESSION", "plasmawayland");
-            env.insert("KDE_FULL_SESSION", "true");
-            env.insert("KDE_SESSION_VERSION", kdeVersion());
+            set("XDG_CURRENT_DESKTOP", QStringLiteral("KDE"));
+            set("XDG_SESSION_DESKTOP", QStringLiteral("KDE"));
+            set("DESKTOP_SESSION", QStringLiteral("plasmawayland"));
+            set("KDE_FULL_SESSION", QStringLiteral("true"));
+            set("KDE_SESSION_VERSION", kdeVersion());
         }
         return env;
-    }
-
-    // Starts a server with its output in NAME.log, in a process group of
-    // its own that gets SIGTERM when the test process dies.
-    QProcess &launch(const QString &name, const QString &program, const QStringList &args, bool withX11 = true,
-                     const QProcessEnvironment &extra = {}, const QString &outputFile = {})
-    {
-        processes.push_back({std::make_unique<QProcess>()});
-        QProcess &p = *processes.back().process;
-        QProcessEnvironment env = withX11 ? environment() : serverEnvironment();
-        // No accessibility bus for the servers themselves.
-        env.insert("NO_AT_BRIDGE", "1");
-        env.insert("GTK_A11Y", "none");
-        for (const QString &key : extra.keys())
-            env.insert(key, extra.value(key));
-        p.setProcessEnvironment(env);
-        if (outputFile.isEmpty()) {
-            p.setProcessChannelMode(QProcess::MergedChannels);
-            p.setStandardOutputFile(folder + '/' + name + ".log");
-        } else {
-            p.setStandardOutputFile(folder + '/' + outputFile);
-            p.setStandardErrorFile(folder + '/' + name + ".log");
-        }
-        p.setWorkingDirectory(folder);
-        const pid_t parent = getpid();
-        p.setChildProcessModifier([parent] {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-        });
-        p.start(program, args);
-        if (p.waitForStarted(10000))
-            processes.back().pid = pid_t(p.processId());
-        else
-            why += name + ": " + p.errorString() + '\n';
-        return p;
     }
 
     // Plasma 5 or 6, by the KWin library installed beside Qt's.
     static QString kdeVersion()
     {
         const QDir libraries(QLibraryInfo::path(QLibraryInfo::LibrariesPath));
-        return libraries.entryList({"libkwin.so.6*"}, QDir::Files).isEmpty() ? QStringLiteral("5") : QStringLiteral("6");
+        return libraries.entryList({QStringLiteral("libkwin.so.6*")}, QDir::Files).isEmpty() ? QStringLiteral("5")
+                                                                                            : QStringLiteral("6");
     }
 
-    QByteArray readLog(const QString &name) const
+    // Starts a server with its output in NAME.log (or its standard output
+    // in outputFile), in a process group of its own that gets SIGTERM when
+    // the test process dies.
+    QProcess &launch(const QString &name, const QString &program, const QStringList &args,
+                     const QProcessEnvironment &extra = {}, const QString &outputFile = {})
     {
-        QFile f(folder + '/' + name + ".log");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        processes.push_back({std::make_unique<QProcess>()});
+        QProcess &p = *processes.back().process;
+        QProcessEnvironment env = environment();
+        // No accessibility bus for the servers themselves.
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+        for (const QString &key : extra.keys())
+            env.insert(key, extra.value(key));
+        p.setProcessEnvironment(env);
+        const QString log = folder + QLatin1Char('/') + name + QLatin1String(".log");
+        if (outputFile.isEmpty()) {
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.setStandardOutputFile(log);
+        } else {
+            p.setStandardOutputFile(folder + QLatin1Char('/') + outputFile);
+            p.setStandardErrorFile(log);
+        }
+        p.setWorkingDirectory(folder);
+        const pid_t parent = getpid();
+        p.setChildProcessModifier([parent] {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) // the test process died meanwhile
+                _exit(127);
+        });
+        p.start(program, args);
+        if (p.waitForStarted(10000))
+            processes.back().pid = pid_t(p.processId());
+        else
+            fail(name + QLatin1String(": ") + p.errorString());
+        return p;
     }
 
     // XWayland's sockets live in /tmp/.X11-unix, which both compositors want
-    // world-writable and sticky, as systemd-tmpfiles makes it at boot. An X
+    // world-writable and sticky, as systemd-tmpfiles makes it at boot; an X
     // server that made it first under umask 022 leaves it 1755.
     bool ensureX11SocketFolder()
     {
-        const QByteArray path("/tmp/.X11-unix");
+        const char *path = "/tmp/.X11-unix";
         struct stat st{};
-        if (lstat(path.constData(), &st) != 0) {
-            if (mkdir(path.constData(), 01777) != 0 && errno != EEXIST)
+        if (lstat(path, &st) != 0) {
+            if (mkdir(path, 01777) != 0 && errno != EEXIST)
                 return fail(QStringLiteral("cannot make /tmp/.X11-unix"));
-            if (lstat(path.constData(), &st) != 0)
+            if (lstat(path, &st) != 0)
                 return fail(QStringLiteral("cannot read /tmp/.X11-unix"));
         }
         if ((st.st_mode & 01777) == 01777)
             return true;
-        if (st.st_uid == geteuid() && chmod(path.constData(), 01777) == 0)
+        if (st.st_uid == geteuid() && chmod(path, 01777) == 0)
             return true;
         return fail(QStringLiteral("/tmp/.X11-unix is not world-writable and sticky (mode %1), and not ours to fix")
                         .arg(st.st_mode & 07777, 0, 8));
     }
+
+    bool compositorRunning() const { return compositor && running(*compositor); }
 
     // The X window manager has claimed its XWayland's root window.
     bool waitForWindowManager()
     {
         const bool ok = waitFor([this] {
             QByteArray out;
-            return !compositorRunning() || (run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out)
-                                            && out.contains("window id"));
+            return !compositorRunning()
+                || (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out)
+                    && out.contains("window id"));
         });
         return (ok && compositorRunning()) || fail(QStringLiteral("no X window manager on ") + x11);
     }
-
-    bool compositorRunning() const { return compositor && running(*compositor); }
 
     bool startGnome()
     {
         const QSize mode = outputScale == 2 ? QSize(2560, 1600) : QSize(1280, 1024);
         if (outputScale == 2 && !writeMonitorConfig(mode))
             return fail(QStringLiteral("cannot write the monitor configuration"));
-        wayland = QStringLiteral("wayland-0");
+        const QString name = QStringLiteral("wayland-0");
         compositor = &launch(QStringLiteral("mutter"), QStringLiteral("mutter"),
-                             {"--headless", "--wayland", "--virtual-monitor",
-                              QString::number(mode.width()) + 'x' + QString::number(mode.height()),
-                              "--wayland-display=" + wayland}, false);
+                             {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                              QStringLiteral("--virtual-monitor"),
+                              QString::number(mode.width()) + QLatin1Char('x') + QString::number(mode.height()),
+                              QStringLiteral("--wayland-display=") + name});
         // It names the display it took once XWayland's sockets are there.
         static const QRegularExpression displayLine(QStringLiteral("Using public X11 display (:\\d+)"));
-        waitFor([this] {
-            const QRegularExpressionMatch m = displayLine.match(QString::fromLocal8Bit(readLog("mutter")));
+        QString display;
+        waitFor([&] {
+            const QRegularExpressionMatch m = displayLine.match(QString::fromLocal8Bit(readLog(QStringLiteral("mutter"))));
             if (m.hasMatch())
-                x11 = m.captured(1);
-            return !compositorRunning() || (!x11.isEmpty() && QFile::exists(runtimeDir() + '/' + wayland));
+                display = m.captured(1);
+            return !compositorRunning()
+                || (!display.isEmpty() && QFile::exists(runtimeDir() + QLatin1Char('/') + name));
         });
-        if (!compositorRunning() || x11.isEmpty())
+        if (!compositorRunning() || display.isEmpty())
             return fail(QStringLiteral("mutter did not come up with XWayland"));
-        const QStringList auth = QDir(runtimeDir()).entryList({".mutter-Xwaylandauth.*"}, QDir::Files | QDir::Hidden);
+        const QStringList auth = QDir(runtimeDir()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")},
+                                                              QDir::Files | QDir::Hidden);
         if (auth.isEmpty())
             return fail(QStringLiteral("mutter left no XWayland authority file"));
-        xauth = runtimeDir() + '/' + auth.first();
+        wayland = name;
+        x11 = display;
+        xauth = runtimeDir() + QLatin1Char('/') + auth.first();
         if (!ensureGnomeScale() || !waitForWindowManager())
             return false;
         // X11 clients take the scale from Xft.dpi, which gsd-xsettings
         // derives from mutter's monitor configuration.
-        QProcess &xsettings = launch(QStringLiteral("gsd-xsettings"), QString::fromLatin1(gsdXsettings), {});
-        const QByteArray dpi = "Xft.dpi:\\t" + QByteArray::number(96 * outputScale) + "\\n";
+        QProcess &xsettings = launch(QStringLiteral("gsd-xsettings"), QLatin1String(gsdXsettings), {});
+        const QByteArray dpi = "Xft.dpi:\\t" + QByteArray::number(96 * outputScale) + "\\n"; // as xprop prints it
         QByteArray resources;
         const bool published = waitFor([&] {
             return !running(xsettings)
-                || (run(QStringLiteral("xprop"), {"-root", "RESOURCE_MANAGER"}, &resources) && resources.contains(dpi));
+                || (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
+                    && resources.contains(dpi));
         });
         if (!published || !running(xsettings))
-            return fail("gsd-xsettings did not publish Xft.dpi " + QString::number(96 * outputScale) + ": "
+            return fail(QStringLiteral("gsd-xsettings did not publish Xft.dpi %1: ").arg(96 * outputScale)
                         + QString::fromLocal8Bit(resources));
         return true;
     }
@@ -455,37 +475,44 @@ private:
     // that mutter starts with it.
     bool writeMonitorConfig(QSize mode) const
     {
-        QFile file(home() + "/.config/monitors.xml");
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(QStringLiteral(
-                       "<monitors version=\"2\"><configuration><logicalmonitor><x>0</x><y>0</y><scale>%1</scale>"
-                       "<primary>yes</primary><monitor><monitorspec><connector>Meta-0</connector>"
-                       "<vendor>MetaVendor</vendor><product>MetaVirtualMonitor</product><serial>0x00</serial>"
-                       "</monitorspec><mode><width>%2</width><height>%3</height><rate>60.000</rate></mode>"
-                       "</monitor></logicalmonitor></configuration></monitors>\n")
-                       .arg(outputScale).arg(mode.width()).arg(mode.height())
-                       .toUtf8());
-        return file.flush();
+        QFile file(home() + QLatin1String("/.config/monitors.xml"));
+        return file.open(QIODevice::WriteOnly)
+            && file.write(QStringLiteral(
+                              "<monitors version=\"2\"><configuration><logicalmonitor><x>0</x><y>0</y>"
+                              "<scale>%1</scale><primary>yes</primary><monitor><monitorspec>"
+                              "<connector>Meta-0</connector><vendor>MetaVendor</vendor>"
+                              "<product>MetaVirtualMonitor</product><serial>0x00</serial></monitorspec>"
+                              "<mode><width>%2</width><height>%3</height><rate>60.000</rate></mode></monitor>"
+                              "</logicalmonitor></configuration></monitors>\n")
+                              .arg(outputScale)
+                              .arg(mode.width())
+                              .arg(mode.height())
+                              .toUtf8())
+                > 0
+            && file.flush();
     }
 
     bool displayConfig(const QString &method, const QStringList &args, QByteArray *out) const
     {
         return run(QStringLiteral("gdbus"),
-                   QStringList{"call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig", "--object-path",
-                               "/org/gnome/Mutter/DisplayConfig", "--method",
-                               "org.gnome.Mutter.DisplayConfig." + method} + args, out);
+                   QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                               QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("--object-path"),
+                               QStringLiteral("/org/gnome/Mutter/DisplayConfig"), QStringLiteral("--method"),
+                               QStringLiteral("org.gnome.Mutter.DisplayConfig.") + method}
+                       + args,
+                   out);
     }
 
     // The scale of the first logical monitor in a GetCurrentState answer.
     static double logicalScale(const QByteArray &state)
     {
-        static const QRegularExpression logical(QStringLiteral("\\((-?\\d+), (-?\\d+), ([\\d.]+), uint32 \\d+, (true|false), \\["));
+        static const QRegularExpression logical(
+            QStringLiteral("\\((-?\\d+), (-?\\d+), ([\\d.]+), uint32 \\d+, (true|false), \\["));
         const QRegularExpressionMatch m = logical.match(QString::fromUtf8(state));
         return m.hasMatch() ? m.captured(3).toDouble() : 0;
     }
 
-    // Sets the scale through DisplayConfig (what GNOME Settings does) if
+    // Sets the scale through DisplayConfig (as GNOME Settings does) where
     // mutter did not take it from the saved configuration.
     bool ensureGnomeScale()
     {
@@ -496,16 +523,20 @@ private:
             return fail(QStringLiteral("mutter's DisplayConfig did not answer"));
         if (qFuzzyCompare(logicalScale(state), double(outputScale)))
             return true;
-        static const QRegularExpression monitor(QStringLiteral("^\\(uint32 (\\d+), \\[\\(\\('([^']+)',[^\\]]*\\], \\[\\('([^']+)'"));
+        // (serial, [((connector, ...), [(mode id, ...
+        static const QRegularExpression monitor(
+            QStringLiteral("^\\(uint32 (\\d+), \\[\\(\\('([^']+)',[^)]*\\), \\[\\('([^']+)'"));
         const QRegularExpressionMatch m = monitor.match(QString::fromUtf8(state));
         if (!m.hasMatch())
-            return fail("cannot read mutter's monitors: " + QString::fromUtf8(state));
+            return fail(QStringLiteral("cannot read mutter's monitors: ") + QString::fromUtf8(state));
         const QString config = QStringLiteral("[(0, 0, %1.0, uint32 0, true, [('%2', '%3', @a{sv} {})])]")
-                                   .arg(outputScale).arg(m.captured(2), m.captured(3));
-        if (!displayConfig(QStringLiteral("ApplyMonitorsConfig"), {m.captured(1), "1", config, "@a{sv} {}"}, nullptr)
+                                   .arg(outputScale)
+                                   .arg(m.captured(2), m.captured(3));
+        if (!displayConfig(QStringLiteral("ApplyMonitorsConfig"),
+                           {m.captured(1), QStringLiteral("1"), config, QStringLiteral("@a{sv} {}")}, nullptr)
             || !displayConfig(QStringLiteral("GetCurrentState"), {}, &state)
             || !qFuzzyCompare(logicalScale(state), double(outputScale)))
-            return fail("mutter did not take scale " + QString::number(outputScale) + ": " + QString::fromUtf8(state));
+            return fail(QStringLiteral("mutter did not take scale %1: ").arg(outputScale) + QString::fromUtf8(state));
         return true;
     }
 
@@ -514,31 +545,35 @@ private:
         const QSize logical = logicalSize();
         // KWin's output: a window on a private Xvfb, as large as the
         // logical output times the scale.
+        const QString displayFile = QStringLiteral("xvfb.display");
         QProcess &xvfb = launch(QStringLiteral("xvfb"), QStringLiteral("Xvfb"),
-                                {"-displayfd", "1", "-screen", "0",
-                                 QString::number(logical.width() * outputScale) + 'x'
-                                     + QString::number(logical.height() * outputScale) + "x24",
-                                 "-nolisten", "tcp", "-noreset"}, false, {}, QStringLiteral("xvfb.display"));
+                                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"),
+                                 QStringLiteral("%1x%2x24").arg(logical.width() * outputScale)
+                                     .arg(logical.height() * outputScale),
+                                 QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")},
+                                {}, displayFile);
         QByteArray number;
         waitFor([&] {
-            QFile f(folder + "/xvfb.display");
+            QFile f(folder + QLatin1Char('/') + displayFile);
             if (f.open(QIODevice::ReadOnly))
                 number = f.readAll();
             return number.endsWith('\n') || !running(xvfb);
         });
         if (!number.endsWith('\n') || !running(xvfb))
             return fail(QStringLiteral("Xvfb did not start"));
-        outputDisplay = ':' + QString::fromLatin1(number.trimmed());
+        outputDisplay = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 
         // The installed binary carries a file capability that containers
         // refuse to exec; a plain copy runs everywhere.
-        const QString kwin = folder + "/kwin_wayland";
+        const QString kwin = folder + QLatin1String("/kwin_wayland");
         if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), kwin)
             || !QFile::setPermissions(kwin, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return fail(QStringLiteral("cannot copy kwin_wayland"));
         // KWin starts this once Wayland and XWayland are up, with DISPLAY
-        // and XAUTHORITY of its XWayland.
-        const QString ready = folder + "/ready.sh";
+        // and XAUTHORITY of its XWayland. (It splits its command line at
+        // spaces, hence a script.)
+        const QString ready = folder + QLatin1String("/ready.sh");
         QFile script(ready);
         if (!script.open(QIODevice::WriteOnly)
             || script.write("#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n") < 0
@@ -547,21 +582,23 @@ private:
             return fail(QStringLiteral("cannot write the start-up script"));
         script.close();
         QProcessEnvironment extra;
-        extra.insert("DISPLAY", outputDisplay);
+        extra.insert(QStringLiteral("DISPLAY"), outputDisplay);
         // Tests may take screenshots and load scripts; print() in a KWin
         // script goes to its log.
-        extra.insert("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1");
-        extra.insert("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1");
-        extra.insert("QT_LOGGING_RULES", "kwin_scripting.debug=true");
-        wayland = QStringLiteral("wayland-0");
+        extra.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+        extra.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+        extra.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kwin_scripting.debug=true"));
+        const QString name = QStringLiteral("wayland-0");
         compositor = &launch(QStringLiteral("kwin"), kwin,
-                             {"--x11-display", outputDisplay, "--xwayland", "--width", QString::number(logical.width()),
-                              "--height", QString::number(logical.height()), "--scale", QString::number(outputScale),
-                              "--socket", wayland, "--no-lockscreen", "--no-global-shortcuts", ready},
-                             false, extra);
+                             {QStringLiteral("--x11-display"), outputDisplay, QStringLiteral("--xwayland"),
+                              QStringLiteral("--width"), QString::number(logical.width()), QStringLiteral("--height"),
+                              QString::number(logical.height()), QStringLiteral("--scale"),
+                              QString::number(outputScale), QStringLiteral("--socket"), name,
+                              QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts"), ready},
+                             extra);
         QByteArray recorded;
         waitFor([&] {
-            QFile f(ready + ".out");
+            QFile f(ready + QLatin1String(".out"));
             if (f.open(QIODevice::ReadOnly))
                 recorded = f.readAll();
             return !recorded.isEmpty() || !compositorRunning();
@@ -569,6 +606,7 @@ private:
         const QList<QByteArray> lines = recorded.split('\n');
         if (!compositorRunning() || lines.size() < 2 || !lines[0].startsWith(':'))
             return fail(QStringLiteral("kwin_wayland did not come up with XWayland"));
+        wayland = name;
         x11 = QString::fromLocal8Bit(lines[0]);
         xauth = QString::fromLocal8Bit(lines[1]);
         return waitForWindowManager();
