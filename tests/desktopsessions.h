@@ -81,10 +81,15 @@ public:
     {
         stop();
         why.clear();
+        removeAbandonedFolders();
         QByteArray pattern("/tmp/vesker-desktop-XXXXXX"); // short: socket paths have a length limit
         if (!mkdtemp(pattern.data()))
             return fail(QStringLiteral("cannot make a folder below /tmp"));
         folder = QFile::decodeName(pattern);
+        QFile owner(folder + QLatin1String("/owner"));
+        if (!owner.open(QIODevice::WriteOnly) || owner.write(QByteArray::number(getpid())) <= 0 || !owner.flush())
+            return fail(QStringLiteral("cannot write in ") + folder);
+        owner.close();
         if (!QDir(folder).mkpath(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config"))
             || !QFile::setPermissions(runtimeDir(),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
@@ -198,7 +203,7 @@ public:
     // KWin's scripting interface on the session bus and gives what it
     // print()ed, a line each; false when it did not run to its end.
     //   workspace.clientList()[i]: caption, resourceClass, pid, active,
-    //   demandsAttention, minimized, ...
+    //   demandsAttention, minimized, ... (windowList() in KWin 6)
     bool kwinScript(const QString &source, QStringList *printed = nullptr)
     {
         if (sessionKind != Kde || !compositorRunning())
@@ -279,6 +284,31 @@ private:
     {
         QFile f(folder + QLatin1Char('/') + name + QLatin1String(".log"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Folders of sessions whose test process died before it could remove
+    // them (its servers went with it).
+    static void removeAbandonedFolders()
+    {
+        const QDir tmp(QStringLiteral("/tmp"));
+        for (const QString &name : tmp.entryList({QStringLiteral("vesker-desktop-*")}, QDir::Dirs)) {
+            QFile owner(tmp.filePath(name) + QLatin1String("/owner"));
+            if (!owner.open(QIODevice::ReadOnly))
+                continue;
+            const pid_t pid = pid_t(owner.readAll().toLongLong());
+            owner.close();
+            if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+                continue;
+            // Its servers may still be on their way out, writing.
+            QFile groups(tmp.filePath(name) + QLatin1String("/groups"));
+            bool ended = true;
+            if (groups.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &group : groups.readAll().split('\n'))
+                    ended = ended && (group.toLongLong() <= 0 || groupMembers(pid_t(group.toLongLong())).isEmpty());
+            }
+            if (ended)
+                QDir(tmp.filePath(name)).removeRecursively();
+        }
     }
 
     // Live (not zombie) processes in a process group.
@@ -381,9 +411,12 @@ private:
                 _exit(127);
         });
         p.start(program, args);
-        if (p.waitForStarted(10000))
+        if (p.waitForStarted(10000)) {
             processes.back().pid = pid_t(p.processId());
-        else
+            QFile groups(folder + QLatin1String("/groups")); // for removeAbandonedFolders()
+            if (groups.open(QIODevice::Append))
+                groups.write(QByteArray::number(p.processId()) + '\n');
+        } else
             fail(name + QLatin1String(": ") + p.errorString());
         return p;
     }
