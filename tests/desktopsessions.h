@@ -76,35 +76,17 @@ public:
     }
 
     // Starts the session and waits until Wayland and X11 clients can use it
-    // (the X window manager is up; under GNOME Xft.dpi is published).
+    // (the X window manager is up; under GNOME Xft.dpi is published). A
+    // session that does not come up is ended at once; log() says why.
     bool start()
     {
         stop();
         why.clear();
         removeAbandonedFolders();
-        QByteArray pattern("/tmp/vesker-desktop-XXXXXX"); // short: socket paths have a length limit
-        if (!mkdtemp(pattern.data()))
-            return fail(QStringLiteral("cannot make a folder below /tmp"));
-        folder = QFile::decodeName(pattern);
-        QFile owner(folder + QLatin1String("/owner"));
-        if (!owner.open(QIODevice::WriteOnly) || owner.write(QByteArray::number(getpid())) <= 0 || !owner.flush())
-            return fail(QStringLiteral("cannot write in ") + folder);
-        owner.close();
-        if (!QDir(folder).mkpath(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config"))
-            || !QFile::setPermissions(runtimeDir(),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-            return fail(QStringLiteral("cannot make the session's folders in ") + folder);
-        if (!ensureX11SocketFolder())
-            return false;
-
-        const QString busSocket = runtimeDir() + QLatin1String("/bus");
-        QProcess &bus = launch(QStringLiteral("bus"), QStringLiteral("dbus-daemon"),
-                               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                QStringLiteral("--address=unix:path=") + busSocket});
-        if (!waitFor([&] { return QFile::exists(busSocket) || !running(bus); }) || !running(bus))
-            return fail(QStringLiteral("the session bus did not start"));
-        busAddress = QStringLiteral("unix:path=") + busSocket;
-        return sessionKind == Gnome ? startGnome() : startKde();
+        const bool up = startSession();
+        if (!up)
+            stop();
+        return up;
     }
 
     // Ends every process it started (and theirs), by process group id.
@@ -440,6 +422,34 @@ private:
             return true;
         return fail(QStringLiteral("/tmp/.X11-unix is not world-writable and sticky (mode %1), and not ours to fix")
                         .arg(st.st_mode & 07777, 0, 8));
+    }
+
+    // The session bus, then the compositor.
+    bool startSession()
+    {
+        QByteArray pattern("/tmp/vesker-desktop-XXXXXX"); // short: socket paths have a length limit
+        if (!mkdtemp(pattern.data()))
+            return fail(QStringLiteral("cannot make a folder below /tmp"));
+        folder = QFile::decodeName(pattern);
+        QFile owner(folder + QLatin1String("/owner"));
+        if (!owner.open(QIODevice::WriteOnly) || owner.write(QByteArray::number(getpid())) <= 0 || !owner.flush())
+            return fail(QStringLiteral("cannot write in ") + folder);
+        owner.close();
+        if (!QDir(folder).mkpath(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config"))
+            || !QFile::setPermissions(runtimeDir(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return fail(QStringLiteral("cannot make the session's folders in ") + folder);
+        if (!ensureX11SocketFolder())
+            return false;
+
+        const QString busSocket = runtimeDir() + QLatin1String("/bus");
+        QProcess &bus = launch(QStringLiteral("bus"), QStringLiteral("dbus-daemon"),
+                               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                QStringLiteral("--address=unix:path=") + busSocket});
+        if (!waitFor([&] { return QFile::exists(busSocket) || !running(bus); }) || !running(bus))
+            return fail(QStringLiteral("the session bus did not start"));
+        busAddress = QStringLiteral("unix:path=") + busSocket;
+        return sessionKind == Gnome ? startGnome() : startKde();
     }
 
     bool compositorRunning() const { return compositor && running(*compositor); }
