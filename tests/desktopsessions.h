@@ -134,6 +134,11 @@ public:
             env.insert(QStringLiteral("DISPLAY"), x11);
         if (!xauth.isEmpty())
             env.insert(QStringLiteral("XAUTHORITY"), xauth);
+        // Clients only: KWin 6 crashes at start with both set.
+        if (sessionKind == Kde) {
+            env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+            env.insert(QStringLiteral("KDE_SESSION_VERSION"), kdeVersion());
+        }
         return env;
     }
 
@@ -185,7 +190,9 @@ public:
     // KWin's scripting interface on the session bus and gives what it
     // print()ed, a line each; false when it did not run to its end.
     //   workspace.clientList()[i]: caption, resourceClass, pid, active,
-    //   demandsAttention, minimized, ... (windowList() in KWin 6)
+    //   demandsAttention, minimized, ...; workspace.activeClient.
+    // KWin 6 renamed these windowList() and activeWindow; both names work
+    // in either version.
     bool kwinScript(const QString &source, QStringList *printed = nullptr)
     {
         if (sessionKind != Kde || !compositorRunning())
@@ -195,7 +202,8 @@ public:
         const QByteArray end = "js: " + name.toUtf8() + " end\n";
         const QByteArray error = "kwin_scripting: " + QFile::encodeName(path) + ':';
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(source.toUtf8() + "\nprint(\"" + name.toUtf8() + " end\");\n") < 0
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(kwinNames + source.toUtf8() + "\nprint(\"" + name.toUtf8() + " end\");\n") < 0
             || !file.flush())
             return fail(QStringLiteral("cannot write ") + path);
         file.close();
@@ -230,6 +238,16 @@ public:
 
 private:
     static constexpr const char *gsdXsettings = "/usr/libexec/gsd-xsettings";
+    // The other version's names for the window list and the active window,
+    // by what the workspace object has (one line: KWin's error messages
+    // name lines of the script).
+    static constexpr const char *kwinNames =
+        "(function (w) { if (w.windowList === undefined) { w.windowList = function () { return w.clientList(); };"
+        " Object.defineProperty(w, 'activeWindow', { get: function () { return w.activeClient; },"
+        " set: function (c) { w.activeClient = c; } }); } else if (w.clientList === undefined) {"
+        " w.clientList = function () { return w.windowList(); };"
+        " Object.defineProperty(w, 'activeClient', { get: function () { return w.activeWindow; },"
+        " set: function (c) { w.activeWindow = c; } }); } })(workspace);\n";
 
     struct Child
     {
@@ -347,8 +365,6 @@ private:
             set("XDG_CURRENT_DESKTOP", QStringLiteral("KDE"));
             set("XDG_SESSION_DESKTOP", QStringLiteral("KDE"));
             set("DESKTOP_SESSION", QStringLiteral("plasmawayland"));
-            set("KDE_FULL_SESSION", QStringLiteral("true"));
-            set("KDE_SESSION_VERSION", kdeVersion());
         }
         return env;
     }
@@ -370,6 +386,8 @@ private:
         processes.push_back({std::make_unique<QProcess>()});
         QProcess &p = *processes.back().process;
         QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("KDE_FULL_SESSION"));
+        env.remove(QStringLiteral("KDE_SESSION_VERSION"));
         // No accessibility bus for the servers themselves.
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
@@ -583,9 +601,49 @@ private:
         return true;
     }
 
+    // KWin 6 takes an output's scale from its saved output configuration
+    // only (its --scale sets the window's size alone); KWin 5 reads no such
+    // file and takes --scale. "X11-0" is KWin's name for its first output
+    // window.
+    bool writeKwinOutputConfig(QSize logical) const
+    {
+        QFile file(home() + QLatin1String("/.config/kwinoutputconfig.json"));
+        return file.open(QIODevice::WriteOnly)
+            && file.write(QStringLiteral(
+                              "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"X11-0\", \"scale\": %1,"
+                              " \"mode\": {\"width\": %2, \"height\": %3, \"refreshRate\": 60000}}]},\n"
+                              " {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": true,"
+                              " \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n")
+                              .arg(outputScale)
+                              .arg(logical.width() * outputScale)
+                              .arg(logical.height() * outputScale)
+                              .toUtf8())
+                > 0
+            && file.flush();
+    }
+
+    // Where KWin's scripts can see its outputs (KWin 6), their scale is
+    // the one asked for.
+    bool checkKwinScale()
+    {
+        QStringList printed;
+        if (!kwinScript(QStringLiteral("if (workspace.screens !== undefined)\n"
+                                       "    for (var i = 0; i < workspace.screens.length; ++i)\n"
+                                       "        print('scale ' + workspace.screens[i].devicePixelRatio);\n"),
+                        &printed))
+            return false;
+        for (const QString &line : printed) {
+            if (line != QLatin1String("scale ") + QString::number(outputScale))
+                return fail(QStringLiteral("KWin's output is not at scale %1: ").arg(outputScale) + printed.join(QLatin1String(", ")));
+        }
+        return true;
+    }
+
     bool startKde()
     {
         const QSize logical = logicalSize();
+        if (!writeKwinOutputConfig(logical))
+            return fail(QStringLiteral("cannot write KWin's output configuration"));
         // KWin's output: a window on a private Xvfb, as large as the
         // logical output times the scale.
         const QString displayFile = QStringLiteral("xvfb.display");
@@ -652,7 +710,7 @@ private:
         wayland = name;
         x11 = QString::fromLocal8Bit(lines[0]);
         xauth = QString::fromLocal8Bit(lines[1]);
-        return waitForWindowManager();
+        return waitForWindowManager() && checkKwinScale();
     }
 
     Kind sessionKind;
