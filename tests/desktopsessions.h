@@ -5,9 +5,9 @@
 // sockets and session bus, every process started by the object and ended by
 // process id when it goes.
 //
-// Gnome is plain `mutter --headless --wayland --virtual-monitor`: it starts
-// XWayland at once (on the first free display, picked by mutter), is the X11
-// window manager there (attention marks show in _NET_WM_STATE), offers
+// Gnome is plain `mutter --headless --wayland --virtual-monitor`: it picks
+// the first free X display and names it in its log, is the X11 window
+// manager there (attention marks show in _NET_WM_STATE), offers
 // org.gnome.Mutter.DisplayConfig, and takes X11 startup notification and
 // xdg-activation requests. GNOME Shell would add its panel and banners,
 // which a test cannot read either (its Eval needs unsafe mode), and needs a
@@ -19,9 +19,12 @@
 //
 // Kde is kwin_wayland with XWayland, its output a window on a private Xvfb
 // (kdeOutputDisplay(): xdotool there is real input to KWin), 1280x800
-// logical at scale 2; kwinScript() asks KWin about its windows. A plain
-// copy of kwin_wayland runs, since the installed one carries a file
-// capability that containers refuse to exec.
+// logical at scale 2; kwinScript() asks KWin about its windows. KWin 5
+// enlarges X11 windows at scale 2; KWin 6 leaves X11 clients to scale
+// themselves, and Xft.dpi is then published as Plasma does. XWayland may
+// start only with the first X client (KWin 6). A plain copy of
+// kwin_wayland runs, since the installed one carries a file capability
+// that containers refuse to exec.
 //
 // Every process gets its own process group, ended as a group by its id (so
 // XWayland and bus-activated services go too), and SIGTERM when the test
@@ -67,7 +70,7 @@ public:
         if (kind == Gnome)
             needed << QStringLiteral("mutter");
         else
-            needed << QStringLiteral("kwin_wayland") << QStringLiteral("Xvfb");
+            needed << QStringLiteral("kwin_wayland") << QStringLiteral("Xvfb") << QStringLiteral("xdpyinfo");
         for (const QString &program : needed) {
             if (QStandardPaths::findExecutable(program).isEmpty())
                 return false;
@@ -639,6 +642,39 @@ private:
         return true;
     }
 
+    // XWayland's screen in pixels, from xdpyinfo.
+    QSize xScreenSize() const
+    {
+        QByteArray out;
+        static const QRegularExpression dimensions(QStringLiteral("dimensions:\\s+(\\d+)x(\\d+) pixels"));
+        const QRegularExpressionMatch m = run(QStringLiteral("xdpyinfo"), {}, &out)
+            ? dimensions.match(QString::fromLatin1(out))
+            : QRegularExpressionMatch();
+        return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+    }
+
+    // KWin 5 enlarges X11 windows itself; KWin 6 by default gives XWayland
+    // the output's pixels and leaves the scaling to X11 clients, and
+    // Plasma's display settings then publish Xft.dpi (96 times the scale)
+    // for them to scale by, as GNOME's gsd-xsettings does.
+    bool publishKdeXftDpi()
+    {
+        const QSize screen = xScreenSize();
+        if (screen.isEmpty())
+            return fail(QStringLiteral("cannot read the size of XWayland's screen"));
+        if (outputScale == 1 || screen != logicalSize() * outputScale)
+            return true;
+        const QByteArray dpi = "Xft.dpi:\t" + QByteArray::number(96 * outputScale) + '\n';
+        QByteArray resources;
+        if (!run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
+                                           QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
+                                           QString::fromLatin1(dpi)})
+            || !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
+            || !resources.contains("Xft.dpi:\\t" + QByteArray::number(96 * outputScale))) // as xprop prints it
+            return fail(QStringLiteral("cannot publish Xft.dpi on XWayland's root window: ") + QString::fromLocal8Bit(resources));
+        return true;
+    }
+
     bool startKde()
     {
         const QSize logical = logicalSize();
@@ -671,9 +707,10 @@ private:
         if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), kwin)
             || !QFile::setPermissions(kwin, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return fail(QStringLiteral("cannot copy kwin_wayland"));
-        // KWin starts this once Wayland and XWayland are up, with DISPLAY
-        // and XAUTHORITY of its XWayland. (It splits its command line at
-        // spaces, hence a script.)
+        // KWin starts this once Wayland and XWayland's display are up, with
+        // DISPLAY (and XAUTHORITY, KWin 5) of its XWayland; KWin 6 starts
+        // XWayland itself with the first X client. (It splits its command
+        // line at spaces, hence a script.)
         const QString ready = folder + QLatin1String("/ready.sh");
         QFile script(ready);
         if (!script.open(QIODevice::WriteOnly)
@@ -710,7 +747,7 @@ private:
         wayland = name;
         x11 = QString::fromLocal8Bit(lines[0]);
         xauth = QString::fromLocal8Bit(lines[1]);
-        return waitForWindowManager() && checkKwinScale();
+        return waitForWindowManager() && checkKwinScale() && publishKdeXftDpi();
     }
 
     Kind sessionKind;
