@@ -665,12 +665,13 @@ private:
         if (outputScale == 1 || screen != logicalSize() * outputScale)
             return true;
         const QByteArray dpi = "Xft.dpi:\t" + QByteArray::number(96 * outputScale) + '\n';
+        const QByteArray shown = "Xft.dpi:\\t" + QByteArray::number(96 * outputScale); // as xprop prints it
         QByteArray resources;
         if (!run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
                                            QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
                                            QString::fromLatin1(dpi)})
             || !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
-            || !resources.contains("Xft.dpi:\\t" + QByteArray::number(96 * outputScale))) // as xprop prints it
+            || !resources.contains(shown))
             return fail(QStringLiteral("cannot publish Xft.dpi on XWayland's root window: ") + QString::fromLocal8Bit(resources));
         return true;
     }
