@@ -13,7 +13,7 @@ meta="desktop-file-utils appstream dpkg-dev file"
 # Real sound servers the tests start on private sockets.
 sound="pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse libcanberra-pulse dbus-daemon"
 # Wayland compositors and the Qt Wayland plugin for the window-system tests.
-wayland="qt6-wayland weston sway wtype"
+wayland="qt6-wayland weston sway wtype x11-xserver-utils"
 # Debian's own package checks.
 debcheck="lintian devscripts man-db mandoc"
 
