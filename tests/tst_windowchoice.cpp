@@ -2,6 +2,7 @@
 // real X servers and Wayland compositors the test starts on private sockets:
 // server-drawn frames, output scale, the X server's Xft.dpi, and servers
 // that never answer.
+#include "desktopsessions.h"
 #include "displayservers.h"
 #include "relocatedprogram.h"
 #include "testmain.h"
@@ -99,6 +100,8 @@ private slots:
     void choiceFollowsWhatSessionOffers_data();
     void choiceFollowsWhatSessionOffers();
     void startsOnWaylandBesideSilentXServer();
+    void choiceInDesktopSession_data();
+    void choiceInDesktopSession();
 };
 
 void TestWindowChoice::choiceFollowsWhatSessionOffers_data()
@@ -195,6 +198,47 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer()
     QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env, 20000), qPrintable(helper.errors()));
     qInfo("shown on Wayland after %lld ms", clock.elapsed());
     QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
+}
+
+// The compositors GNOME and KDE users run, each with its XWayland: the
+// window is sharp at the output's scale and framed by the desktop.
+void TestWindowChoice::choiceInDesktopSession_data()
+{
+    QTest::addColumn<int>("kind"); // DesktopSession::Kind
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<qreal>("ratio");
+
+    // mutter draws no frames for Wayland clients; its settings daemon
+    // publishes Xft.dpi to match the scale.
+    QTest::newRow("GNOME at scale 1: X") << int(DesktopSession::Gnome) << 1 << "xcb" << 1.0;
+    QTest::newRow("GNOME at scale 2: X, scaled by Xft.dpi") << int(DesktopSession::Gnome) << 2 << "xcb" << 2.0;
+    // KWin draws frames, and enlarges a 1x X client at scale 2.
+    QTest::newRow("KDE at scale 1: X") << int(DesktopSession::Kde) << 1 << "xcb" << 1.0;
+    QTest::newRow("KDE at scale 2: Wayland") << int(DesktopSession::Kde) << 2 << "wayland" << 2.0;
+}
+
+void TestWindowChoice::choiceInDesktopSession()
+{
+    QFETCH(int, kind);
+    QFETCH(int, scale);
+    QFETCH(QString, expected);
+    QFETCH(qreal, ratio);
+    const auto desktop = DesktopSession::Kind(kind);
+    if (!DesktopSession::installed(desktop))
+        QSKIP("needs the desktop's compositor (scripts/install-deps.sh test)");
+
+    DesktopSession session(desktop, scale);
+    QVERIFY2(session.start(), qPrintable(session.log()));
+    QProcessEnvironment env = session.environment();
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
+    Helper helper;
+    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env), qPrintable(helper.errors() + session.log()));
+    QCOMPARE(helper.shown.platform, expected);
+    QCOMPARE(helper.shown.ratio, ratio);
+    // The desktop draws the frame: the window manager on X, KWin on Wayland.
+    QCOMPARE(helper.shown.frame, QStringLiteral("server"));
 }
 
 VESKER_TEST_MAIN(TestWindowChoice)
