@@ -77,6 +77,19 @@ int fdCount()
                                                              | QDir::NoDotAndDotDot).size());
 }
 
+// The resident memory of this process, in kB.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
 // The streams that play on the server now: ours, since the recorder's is a
 // source output.
 int sinkInputs(const SoundServer &server)
@@ -339,6 +352,7 @@ void TestSoundServer::restartsKeepResourcesBounded()
     QVERIFY(requestChime());
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::isSoundPlaying(), 20000);
     int threads = 0, fds = 0;
+    long rss = 0;
     QElapsedTimer clock;
     clock.start();
     for (int cycle = 1; cycle <= cycles; ++cycle) {
@@ -354,10 +368,12 @@ void TestSoundServer::restartsKeepResourcesBounded()
         if (cycle == 2) {
             threads = threadCount();
             fds = fdCount();
+            rss = residentKb();
         }
     }
-    qInfo("%d restarts in %lld ms; threads %d -> %d, open files %d -> %d", cycles, clock.elapsed(), threads,
-          threadCount(), fds, fdCount());
+    qInfo("%d restarts in %lld ms; after the second and the last: threads %d, %d; open files %d, %d; "
+          "resident %ld kB, %ld kB", cycles, clock.elapsed(), threads, threadCount(), fds, fdCount(), rss,
+          residentKb());
     QVERIFY2(threadCount() <= threads + 1, qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
     QVERIFY2(fdCount() <= fds + 2, qPrintable(QStringLiteral("%1 open files, %2 before").arg(fdCount()).arg(fds)));
 }
