@@ -2,7 +2,7 @@
 # Soak: restarts the sound server N times (default 500) with a chime between
 # each, through libcanberra-pulse and through ALSA, and prints the process's
 # threads, open files and resident memory after the second restart and after
-# the last. Needs a build (make build); takes about 8 minutes per driver.
+# the last. Needs a build (make build); 500 take about 40 s per driver.
 #   bench/sound-restarts.sh [BUILD_DIR] [N]
 set -eu
 build=${1:-build}

@@ -260,6 +260,7 @@ private slots:
     void shippedSound();
     void play_data();
     void play();
+    void stuckSoundThread();
 
 private:
     qint64 oursBytes = -1;  // PCM of the shipped sound
@@ -431,6 +432,27 @@ void TestPlaySound::play()
         QCOMPARE(o.pcmSizes.size(), 1);
         QCOMPARE(o.pcmSizes.first(), heard == "ours" ? oursBytes : themeBytes);
     }
+}
+
+// The default sound of the theme is a FIFO, so the request for a missing
+// file keeps the sound thread waiting for good. The next request, made once
+// it has waited long enough to count as stuck, still plays.
+void TestPlaySound::stuckSoundThread()
+{
+    Scene scene;
+    QVERIFY(QDir(scene.dirPath()).mkpath("data/sounds/freedesktop/stereo"));
+    QVERIFY(mkfifo(QFile::encodeName(scene.path("data/sounds/freedesktop/stereo/complete.oga")).constData(), 0600) == 0);
+    scene.env.insert("XDG_DATA_HOME", scene.path("data"));
+    // canberra remembers where it found each event; not here.
+    scene.env.insert("XDG_CACHE_HOME", scene.path("cache"));
+    // Past the 5 s after which a request counts as stuck.
+    scene.env.insert("VESKER_PROBE_WAIT_MS", "7000");
+    const Outcome o = scene.run({hex(playFlags), scene.path("nosuch.wav"), hex(playFlags), QString::fromLatin1(shippedPath)});
+    checkQuiet(o, 2);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(o.results, (QList<bool>{false, true}));
+    QCOMPARE(o.pcmSizes, QList<qint64>{oursBytes});
 }
 
 VESKER_TEST_MAIN(TestPlaySound)

@@ -339,13 +339,13 @@ void TestSoundServer::requestMeetsPlayingChime()
 }
 
 // Restart after restart with a chime between each: the threads and open
-// files of the process stay where they were after the first. (The bench
-// runs it 500 times: VESKER_SOUND_RESTARTS.)
+// files of the process stay where they were after the second.
+// VESKER_SOUND_RESTARTS sets how many (bench/sound-restarts.sh).
 void TestSoundServer::restartsKeepResourcesBounded()
 {
     int cycles = qEnvironmentVariableIntValue("VESKER_SOUND_RESTARTS");
     if (cycles <= 0)
-        cycles = 12;
+        cycles = 500;
     if (!ensureServer())
         return;
     Platform::setPlaySoundHandler(nullptr);
