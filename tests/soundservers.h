@@ -301,7 +301,8 @@ private:
             return samples;
         const QByteArray bytes = f.readAll();
         samples.resize(bytes.size() / 2);
-        memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+        if (!samples.isEmpty())
+            memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
         return samples;
     }
 

@@ -357,6 +357,11 @@ void TestSoundServer::restartsKeepResourcesBounded()
     clock.start();
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         server->stop();
+        // One chime finds no server: the context is given up while the
+        // driver may still be ending the chime cut short by the restart.
+        if (!requestChime())
+            return;
+        QVERIFY2(!Platform::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         if (!ensureServer())
             return;
         if (!requestChime())
