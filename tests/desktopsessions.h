@@ -21,8 +21,8 @@
 // (kdeOutputDisplay(): xdotool there is real input to KWin), 1280x800
 // logical at scale 2; kwinScript() asks KWin about its windows. KWin 5
 // enlarges X11 windows at scale 2; KWin 6 leaves X11 clients to scale
-// themselves, and Xft.dpi is then published as Plasma does. XWayland may
-// start only with the first X client (KWin 6). A plain copy of
+// themselves (see xScreenSize(), setPlasmaXftDpi()). XWayland may start
+// only with the first X client (KWin 6). A plain copy of
 // kwin_wayland runs, since the installed one carries a file capability
 // that containers refuse to exec.
 //
@@ -161,6 +161,24 @@ public:
     // KDE: ":N" of the Xvfb that shows KWin's output; input sent there
     // reaches KWin as real pointer and keyboard input.
     QString kdeOutputDisplay() const { return outputDisplay; }
+    // Size of XWayland's screen in pixels (empty when it cannot be read):
+    // logicalSize() where the compositor enlarges X11 windows by the scale
+    // (KWin 5), logicalSize() times the scale where X11 clients scale
+    // themselves by Xft.dpi (mutter; KWin 6).
+    QSize xScreenSize() const
+    {
+        QByteArray out;
+        static const QRegularExpression dimensions(QStringLiteral("dimensions:\\s+(\\d+)x(\\d+) pixels"));
+        const QRegularExpressionMatch m = run(QStringLiteral("xdpyinfo"), {}, &out)
+            ? dimensions.match(QString::fromLatin1(out))
+            : QRegularExpressionMatch();
+        return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+    }
+    // KDE, before start(): where KWin leaves X11 clients to scale themselves
+    // (KWin 6) at scale 2, also publish Xft.dpi 192, as Plasma's display
+    // settings do once the user sets the scale there. Without it X11
+    // clients draw at 1x, as after a first login where KWin chose the scale.
+    void setPlasmaXftDpi(bool on) { plasmaXftDpi = on; }
 
     // Every live process it started, descendants in their groups included.
     QList<qint64> processIds() const
@@ -642,27 +660,18 @@ private:
         return true;
     }
 
-    // XWayland's screen in pixels, from xdpyinfo.
-    QSize xScreenSize() const
-    {
-        QByteArray out;
-        static const QRegularExpression dimensions(QStringLiteral("dimensions:\\s+(\\d+)x(\\d+) pixels"));
-        const QRegularExpressionMatch m = run(QStringLiteral("xdpyinfo"), {}, &out)
-            ? dimensions.match(QString::fromLatin1(out))
-            : QRegularExpressionMatch();
-        return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
-    }
-
     // KWin 5 enlarges X11 windows itself; KWin 6 by default gives XWayland
     // the output's pixels and leaves the scaling to X11 clients, and
     // Plasma's display settings then publish Xft.dpi (96 times the scale)
     // for them to scale by, as GNOME's gsd-xsettings does.
     bool publishKdeXftDpi()
     {
+        if (!plasmaXftDpi || outputScale == 1)
+            return true;
         const QSize screen = xScreenSize();
         if (screen.isEmpty())
             return fail(QStringLiteral("cannot read the size of XWayland's screen"));
-        if (outputScale == 1 || screen != logicalSize() * outputScale)
+        if (screen != logicalSize() * outputScale)
             return true;
         const QByteArray dpi = "Xft.dpi:\t" + QByteArray::number(96 * outputScale) + '\n';
         const QByteArray shown = "Xft.dpi:\\t" + QByteArray::number(96 * outputScale); // as xprop prints it
@@ -763,5 +772,6 @@ private:
     QString outputDisplay;
     QProcess *compositor = nullptr;
     int scripts = 0;
+    bool plasmaXftDpi = false;
     std::vector<Child> processes;
 };
