@@ -213,7 +213,8 @@ public:
     //   workspace.clientList()[i]: caption, resourceClass, pid, active,
     //   demandsAttention, minimized, ...; workspace.activeClient.
     // KWin 6 renamed these windowList() and activeWindow; both names work
-    // in either version.
+    // in either version (a line put first provides them, so KWin's error
+    // messages count one line more).
     bool kwinScript(const QString &source, QStringList *printed = nullptr)
     {
         if (sessionKind != Kde || !compositorRunning())
@@ -662,8 +663,8 @@ private:
 
     // KWin 5 enlarges X11 windows itself; KWin 6 by default gives XWayland
     // the output's pixels and leaves the scaling to X11 clients, and
-    // Plasma's display settings then publish Xft.dpi (96 times the scale)
-    // for them to scale by, as GNOME's gsd-xsettings does.
+    // Plasma's display settings, once the scale is set there, publish
+    // Xft.dpi (96 times the scale) for them to scale by.
     bool publishKdeXftDpi()
     {
         if (!plasmaXftDpi || outputScale == 1)
