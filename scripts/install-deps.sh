@@ -15,7 +15,7 @@ sound="pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse libcanber
 # Wayland compositors and the Qt Wayland plugin for the window-system tests.
 wayland="qt6-wayland weston sway wtype x11-xserver-utils"
 # Real GNOME (mutter, gsd-xsettings) and KDE (KWin) compositors with XWayland.
-desktops="mutter gnome-settings-daemon kwin-wayland xwayland libglib2.0-bin"
+desktops="mutter gnome-settings-daemon kwin-wayland kwin-style-breeze xwayland libglib2.0-bin"
 # Debian's own package checks.
 debcheck="lintian devscripts man-db mandoc"
 
