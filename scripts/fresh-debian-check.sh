@@ -280,19 +280,21 @@ sources() {
 host=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$host" ] || die "no VERSION_CODENAME in /etc/os-release"
 mirrors=""
+probe=$(mktemp)
 for line in $(sources | awk -v h="$host" -v s="$suite" '
         $3 == h || index($3, h "-") == 1 { $3 = s substr($3, length(h) + 1); $1 = $1; print }' \
         | tr -s ' ' | sort -u | tr ' ' '|'); do
     # shellcheck disable=SC2046 # the line's fields
     set -- $(echo "$line" | tr '|' ' ')
-    if /usr/lib/apt/apt-helper download-file "${2%/}/dists/$3/InRelease" /dev/null >/dev/null 2>&1 \
-        || /usr/lib/apt/apt-helper download-file "${2%/}/dists/$3/Release" /dev/null >/dev/null 2>&1; then
+    rm -f "$probe"
+    if (cd / && /usr/lib/apt/apt-helper download-file "${2%/}/dists/$3/InRelease" "$probe") >/dev/null 2>&1; then
         mirrors="$mirrors$*
 "
     else
         say "note: $2 has no $3; left out"
     fi
 done
+rm -f "$probe"
 mirrors=$(printf '%s' "$mirrors" | sed '/^$/d')
 [ -n "$mirrors" ] || mirrors="deb http://deb.debian.org/debian $suite main"
 
