@@ -218,7 +218,10 @@ if [ -n "${inside:-}" ]; then
         sudo=""
         [ "$user" = root ] || sudo="sudo "
         deb=$(cd "$root$home" && ls ./*.deb)
-        step apt-install "${sudo}env DEBIAN_FRONTEND=noninteractive apt-get install -y $deb" || status=1
+        # A freshly installed system has its package lists; this one is
+        # made without them.
+        step apt-install "${sudo}apt-get update -qq && ${sudo}env DEBIAN_FRONTEND=noninteractive apt-get install -y $deb" \
+            || status=1
         window installed-run /usr/bin/vesker 'exec vesker' || status=1
     fi
     exit "$status"

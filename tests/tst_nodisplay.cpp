@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <cstdlib>
 #include <sys/resource.h>
 
 class TestNoDisplay : public QObject
@@ -35,8 +36,11 @@ QProcessEnvironment environment(const QString &display, const QString &wayland, 
     return env;
 }
 
-// Runs the program to its end: a normal exit, non-zero, nothing on stdout
-// and one line on stderr that holds every one of `expected`.
+// Runs the program to its end: a normal exit with the program's failure
+// status, nothing on stdout and one line of its own on stderr that holds
+// every one of `expected`. Its own lines start with its name; what a library
+// below it prints is not the program's to test. (A sanitizer's report at exit
+// changes the status, so it is still seen.)
 void expectOneLine(const QString &path, const QProcessEnvironment &env, const QStringList &expected)
 {
     QProcess program;
@@ -52,14 +56,15 @@ void expectOneLine(const QString &path, const QProcessEnvironment &env, const QS
 
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([&](const QString &line) { return !line.startsWith(path + QLatin1String(": ")); });
     const QString seen = QStringLiteral("exit status %1, code %2, stderr:\n%3")
                              .arg(program.exitStatus() == QProcess::NormalExit ? "normal" : "crashed")
                              .arg(program.exitCode())
                              .arg(err);
 
     QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(seen));
-    QVERIFY2(program.exitCode() != 0, qPrintable(seen));
+    QVERIFY2(program.exitCode() == EXIT_FAILURE, qPrintable(seen));
     QCOMPARE(out, QString());
     QVERIFY2(lines.size() == 1, qPrintable(seen));
     for (const QString &part : expected)
