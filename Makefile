@@ -37,14 +37,16 @@ screenshot: build
 
 # The whole test suite under AddressSanitizer, UBSan and LeakSanitizer, in its
 # own build tree. Leaks inside third-party libraries are suppressed by
-# tests/lsan.supp; anything in the program's own code still fails.
+# tests/lsan.supp; anything in the program's own code still fails. The
+# libraries keep no frame pointers, so only the slow unwinder gives whole
+# allocation stacks for the suppressions to match.
 ASAN_BUILD ?= build-asan
 sanitize:
 	scripts/install-deps.sh test
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && \
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:fast_unwind_on_malloc=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	ctest --output-on-failure -j $(JOBS) --timeout 900
