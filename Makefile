@@ -1,10 +1,11 @@
 # Set-up and everyday commands. `make run` and `make test` work on a fresh
-# Debian 12 machine: they install what is missing first.
+# Debian 12 or 13 machine: they install what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FRESH_SUITES ?= bookworm trixie
 
-.PHONY: run test build configure bench screenshot sanitize package fresh-check clean
+.PHONY: run test build configure bench screenshot sanitize package fresh-check $(addprefix fresh-check-,$(FRESH_SUITES)) clean
 
 # Only the program and what it needs: the test programs are built by `make test`.
 run:
@@ -37,16 +38,14 @@ screenshot: build
 
 # The whole test suite under AddressSanitizer, UBSan and LeakSanitizer, in its
 # own build tree. Leaks inside third-party libraries are suppressed by
-# tests/lsan.supp; anything in the program's own code still fails. The
-# libraries keep no frame pointers, so only the slow unwinder gives whole
-# allocation stacks for the suppressions to match.
+# tests/lsan.supp; anything in the program's own code still fails.
 ASAN_BUILD ?= build-asan
 sanitize:
 	scripts/install-deps.sh test
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && \
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:fast_unwind_on_malloc=0 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	ctest --output-on-failure -j $(JOBS) --timeout 900
@@ -56,11 +55,15 @@ package:
 	$(MAKE) build
 	cmake --build $(BUILD) --target package
 
-# `make test` and `make run` as a newcomer meets them: a minimal Debian 12
-# with only git and make, the current commit cloned into /root. Needs root;
-# downloads several hundred packages. FRESH_FLAGS=--keep keeps the system.
-fresh-check:
-	scripts/fresh-debian-check.sh $(FRESH_FLAGS)
+# `make test`, `make run` and the package as a newcomer meets them: a minimal
+# Debian 12 and a minimal Debian 13, each with only git and make, the current
+# commit cloned into /root. Needs root; downloads several hundred packages a
+# release. FRESH_FLAGS=--keep keeps the systems; `make -j2 fresh-check` runs
+# both releases at once (-k goes on after one fails). Other users, locales:
+# scripts/fresh-debian-check.sh --help.
+fresh-check: $(addprefix fresh-check-,$(FRESH_SUITES))
+$(addprefix fresh-check-,$(FRESH_SUITES)): fresh-check-%:
+	scripts/fresh-debian-check.sh --suite $* $(FRESH_FLAGS)
 
 clean:
 	rm -rf $(BUILD)

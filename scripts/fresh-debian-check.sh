@@ -33,6 +33,7 @@ while [ $# -gt 0 ]; do
         --user) user="$2"; shift ;;
         --lang) lang="$2"; shift ;;
         --inside) inside="$2"; shift ;;
+        -h | --help) echo "$usage"; exit 0 ;;
         -*) echo "$usage" >&2; exit 2 ;;
         *) commit="$1" ;;
     esac

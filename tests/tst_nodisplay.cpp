@@ -39,10 +39,15 @@ QProcessEnvironment environment(const QString &display, const QString &wayland, 
 // Runs the program to its end: a normal exit with the program's failure
 // status, nothing on stdout and one line of its own on stderr that holds
 // every one of `expected`. Its own lines start with its name; what a library
-// below it prints is not the program's to test. (A sanitizer's report at exit
-// changes the status, so it is still seen.)
-void expectOneLine(const QString &path, const QProcessEnvironment &env, const QStringList &expected)
+// below it prints is not the program's to test.
+void expectOneLine(const QString &path, QProcessEnvironment env, const QStringList &expected)
 {
+    // In a sanitized build a finding ends the program with a status of its
+    // own, never one that passes for the program's failure status.
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (env.contains(QLatin1String(name)))
+            env.insert(QLatin1String(name), env.value(QLatin1String(name)) + QLatin1String(":exitcode=86"));
+    }
     QProcess program;
     program.setProcessEnvironment(env);
     // A crash here must not leave a core file in the build tree.
