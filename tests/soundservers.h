@@ -214,8 +214,8 @@ private:
     {
         if (processes.empty())
             return false;
-        // pulseaudio itself, or pipewire-pulse (the last one started).
-        const QProcess &p = kind == Kind::PulseAudio ? *processes.front() : *processes.back();
+        // The last one started: pulseaudio itself, or pipewire-pulse.
+        const QProcess &p = *processes.back();
         return ::kill(pid_t(p.processId()), signal) == 0;
     }
 
