@@ -208,9 +208,11 @@ if [ -n "${inside:-}" ]; then
     if [ "$inside" = build ]; then
         test_status=0
         step make-test 'cd vesker && make test' || test_status=$?
+        # The plain build's run comes first, then the sanitizer build's.
         say "ctest summaries:"
         grep -E 'tests passed|tests failed out of|Total Test time|^[[:space:]]+[0-9]+ - ' "$log/make-test.log" \
-            | sed 's/^/  /' || true
+            | awk '/tests passed|tests failed out of/ { run = run ? "sanitizer" : "plain" } { print "  " run ": " $0 }' \
+            || true
         [ "$test_status" -eq 0 ] || status=1
         window make-run "$home/vesker/build/bin/vesker" 'make -C vesker run' || status=1
         step make-package 'cd vesker && make package' || status=1
