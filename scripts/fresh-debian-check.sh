@@ -363,6 +363,7 @@ run_inside() {
         "$script" --suite "$suite" --user "$user" --lang "$lang" $inner
 }
 
+started=$(now)
 say "commit $commit; Debian $suite ($variant) from:"
 echo "$mirrors" | sed 's/^/  /'
 with=git,make
@@ -388,6 +389,7 @@ else
     [ "$user" = root ] || chroot "$pkgroot" chown -R "$newcomer:$newcomer" "$home"
     run_inside "$pkgroot" package || status=$?
 fi
+echo "total: $(($(now) - started)) s" >>"$log/times"
 say "times:"
 sed 's/^/  /' "$log/times"
 if [ "$status" -eq 0 ]; then say "passed"; else say "FAILED"; fi
