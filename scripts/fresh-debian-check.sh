@@ -371,8 +371,8 @@ with=git,make
 bootstrap "$root" "$with"
 git clone -q --no-checkout "$repo" "$root$home/vesker"
 git -C "$root$home/vesker" checkout -q "$commit"
-[ "$user" = root ] || chroot "$root" chown -R "$newcomer:$newcomer" "$home/vesker"
 say "cloned into $home/vesker (mode $(stat -c %a "$root$home")) at $(git -C "$root$home/vesker" log -1 --format='%h %s')"
+[ "$user" = root ] || chroot "$root" chown -R "$newcomer:$newcomer" "$home/vesker"
 
 status=0
 run_inside "$root" build || status=$?
