@@ -344,7 +344,9 @@ bootstrap() {
     t1=$(now)
     echo "mmdebstrap $(basename "$1"): $((t1 - t0)) s" >>"$log/times"
     say "mmdebstrap: $((t1 - t0)) s, $(chroot "$1" dpkg-query -W | wc -l) packages"
+    # The network and the name of this machine, which the chroot shares.
     cp /etc/resolv.conf "$1/etc/resolv.conf"
+    cp /etc/hosts "$1/etc/hosts"
     if [ "$user" = plain ]; then
         chroot "$1" useradd -m -s /bin/sh -G sudo "$newcomer"
         echo "$newcomer ALL=(ALL:ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/$newcomer"
