@@ -7,7 +7,10 @@
 # a service nobody runs fails at once, as it does where the service is absent.
 set -eu
 
-tmp=$(mktemp -d)
+# Unix socket paths are short (108 bytes): a long TMPDIR is not used.
+base=${TMPDIR:-/tmp}
+[ "${#base}" -le 40 ] || base=/tmp
+tmp=$(mktemp -d "$base/bus.XXXXXX")
 cleanup() {
     if [ -n "${buspid:-}" ]; then kill "$buspid" 2>/dev/null || true; fi
     wait 2>/dev/null || true
