@@ -1,10 +1,11 @@
 # Set-up and everyday commands. `make run` and `make test` work on a fresh
-# Debian 12 machine: they install what is missing first.
+# Debian 12 or 13 machine: they install what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FRESH_SUITES ?= bookworm trixie
 
-.PHONY: run test build configure bench screenshot sanitize package fresh-check clean
+.PHONY: run test build configure bench screenshot sanitize package fresh-check $(addprefix fresh-check-,$(FRESH_SUITES)) clean
 
 # Only the program and what it needs: the test programs are built by `make test`.
 run:
@@ -54,11 +55,15 @@ package:
 	$(MAKE) build
 	cmake --build $(BUILD) --target package
 
-# `make test` and `make run` as a newcomer meets them: a minimal Debian 12
-# with only git and make, the current commit cloned into /root. Needs root;
-# downloads several hundred packages. FRESH_FLAGS=--keep keeps the system.
-fresh-check:
-	scripts/fresh-debian-check.sh $(FRESH_FLAGS)
+# `make test`, `make run` and the package as a newcomer meets them: a minimal
+# Debian 12 and a minimal Debian 13, each with only git and make, the current
+# commit cloned into /root. Needs root; downloads several hundred packages a
+# release. FRESH_FLAGS=--keep keeps the systems; `make -j2 fresh-check` runs
+# both releases at once (-k goes on after one fails). Other users, locales:
+# scripts/fresh-debian-check.sh --help.
+fresh-check: $(addprefix fresh-check-,$(FRESH_SUITES))
+$(addprefix fresh-check-,$(FRESH_SUITES)): fresh-check-%:
+	scripts/fresh-debian-check.sh --suite $* $(FRESH_FLAGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -23,6 +23,20 @@ if(CMAKE_INSTALL_DO_STRIP)
         COMMAND_ERROR_IS_FATAL ANY)
 endif()")
 
+# lintian's overrides for the package travel with it, each with its reason.
+# An override of a tag lintian does not know is an error to it, and the one
+# tag overridden is newer than some lintian versions: the overrides go in
+# where the lintian that checks the package on this system knows the tag.
+find_program(VESKER_LINTIAN_EXPLAIN lintian-explain-tags)
+if(VESKER_LINTIAN_EXPLAIN)
+    execute_process(COMMAND ${VESKER_LINTIAN_EXPLAIN} appstream-metadata-validation-failed
+        RESULT_VARIABLE unknown_tag OUTPUT_QUIET ERROR_QUIET)
+    if(NOT unknown_tag)
+        install(FILES ${PROJECT_SOURCE_DIR}/resources/lintian/vesker-timer
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+    endif()
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,44 +1,62 @@
 #!/bin/sh
 # shellcheck disable=SC2317 # the cleanup functions run from traps
-# Tries the set-up the way a newcomer meets it: a minimal Debian 12 with only
-# git and make added, the project cloned into /root/vesker, and `make test`
-# and then `make run` run there as root.
-#   fresh-debian-check.sh [--keep] [--verbose] [--variant minbase|apt] [COMMIT]
+# Tries the set-up the way a newcomer meets it: a minimal Debian with only git
+# and make added (and sudo for a plain user), the project cloned into the
+# user's home, `make test` and then `make run` run there, then `make package`;
+# the package is installed with apt on a second fresh system of the same
+# release and its program started there.
+#   fresh-debian-check.sh [--suite bookworm|trixie] [--user root|plain]
+#       [--lang LANG] [--keep] [--verbose] [--variant minbase|apt] [COMMIT]
+# --user plain: a new user with sudo, its clone in /home/newcomer (mode 0700).
+# --lang: the LANG of the shell (default: unset, as a bare root shell has).
 # COMMIT defaults to HEAD of this checkout; uncommitted changes are not part
-# of the check. Needs root (mmdebstrap, chroot, mounts). The root file system
-# is made from this machine's own apt sources and removed at the end unless
-# --keep is given; the logs stay and their folder is printed.
+# of the check. Needs root (mmdebstrap, chroot, mounts). The root file systems
+# are made from the Debian archive this machine's apt sources point at, each
+# run in a folder of its own (several runs can go at once), and removed at
+# the end unless --keep is given; the logs stay and their folder is printed.
 set -eu
 
 keep=no
 verbose=no
 variant=minbase
+suite=bookworm
+user=root
+lang=""
 commit=HEAD
+usage="usage: $0 [--suite bookworm|trixie] [--user root|plain] [--lang LANG] [--keep] [--verbose] [--variant minbase|apt] [COMMIT]"
 while [ $# -gt 0 ]; do
     case "$1" in
         --keep) keep=yes ;;
         --verbose) verbose=yes ;;
         --variant) variant="$2"; shift ;;
-        --inside) inside=yes ;;
-        -*) echo "usage: $0 [--keep] [--verbose] [--variant minbase|apt] [COMMIT]" >&2; exit 2 ;;
+        --suite) suite="$2"; shift ;;
+        --user) user="$2"; shift ;;
+        --lang) lang="$2"; shift ;;
+        --inside) inside="$2"; shift ;;
+        -h | --help) echo "$usage"; exit 0 ;;
+        -*) echo "$usage" >&2; exit 2 ;;
         *) commit="$1" ;;
     esac
     shift
 done
+case "$user" in root | plain) ;; *) echo "$usage" >&2; exit 2 ;; esac
 
-say() { echo "fresh-check: $*"; }
-die() { echo "fresh-check: $*" >&2; exit 1; }
+say() { echo "fresh-check[$suite/$user]: $*"; }
+die() { echo "fresh-check[$suite/$user]: $*" >&2; exit 1; }
 now() { date +%s; }
+
+newcomer=newcomer
+if [ "$user" = root ]; then home=/root; else home=/home/$newcomer; fi
 
 # --- Inside a private mount namespace: mount, run, unmount. ------------------
 # Every mount made here belongs to this namespace alone, so none can show up
 # on the host or outlive the check, whatever happens.
-if [ "${inside:-}" = yes ]; then
+if [ -n "${inside:-}" ]; then
     root="$FRESH_ROOT"
     log="$FRESH_LOG"
     mounted=""
     xpid=""
-    makepid=""
+    runpid=""
 
     # Processes still running with the root file system as their root.
     chrooted() {
@@ -50,7 +68,7 @@ if [ "${inside:-}" = yes ]; then
 
     cleanup() {
         status=$?
-        if [ -n "$makepid" ]; then kill "$makepid" 2>/dev/null || true; fi
+        if [ -n "$runpid" ]; then kill "$runpid" 2>/dev/null || true; fi
         if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null || true; fi
         wait 2>/dev/null || true
         left=$(chrooted)
@@ -83,96 +101,136 @@ if [ "${inside:-}" = yes ]; then
     mountit /dev/pts --bind /dev/pts
     mountit /dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
 
-    # A root login shell's environment on a fresh machine: no session, so no
-    # XDG_RUNTIME_DIR, and no locale configured.
-    base_env="HOME=/root USER=root LOGNAME=root SHELL=/bin/sh PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
-    # shellcheck disable=SC2086
-    inchroot() { chroot "$root" /usr/bin/env -i $base_env "$@"; }
-
-    say "make test (log: $log/make-test.log)"
-    t0=$(now)
-    test_status=0
-    if [ "$verbose" = yes ]; then
-        { inchroot sh -c 'cd /root/vesker && make test' 2>&1; echo "$?" >"$log/make-test.status"; } \
-            | tee "$log/make-test.log"
-        test_status=$(cat "$log/make-test.status")
+    # A login shell's environment on a fresh machine: no session, so no
+    # XDG_RUNTIME_DIR, and no locale unless one is asked for.
+    if [ "$user" = root ]; then
+        base_env="HOME=/root USER=root LOGNAME=root"
+        as_user=""
     else
-        inchroot sh -c 'cd /root/vesker && make test' >"$log/make-test.log" 2>&1 || test_status=$?
+        uid=$(chroot "$root" id -u "$newcomer")
+        groups=$(chroot "$root" id -G "$newcomer" | tr ' ' ,)
+        base_env="HOME=$home USER=$newcomer LOGNAME=$newcomer"
+        as_user="--userspec=$uid:$uid --groups=$groups"
     fi
-    t1=$(now)
-    echo "make test: $((t1 - t0)) s, exit $test_status" >>"$log/times"
-    say "make test ended with $test_status after $((t1 - t0)) s; ctest summaries:"
-    grep -E 'tests passed|tests failed out of|Total Test time|^[[:space:]]+[0-9]+ - ' "$log/make-test.log" \
-        | sed 's/^/  /' || true
-    left=$(chrooted)
-    [ -z "$left" ] || say "make test left processes running:" "$left"
-    if [ "$test_status" -ne 0 ]; then
-        say "last lines of the log:"
-        tail -n 40 "$log/make-test.log" | sed 's/^/  /'
-    fi
-
-    # make run, on an Xvfb inside the root file system: the window must
-    # appear, then the program is ended by its own process id.
-    say "make run (log: $log/make-run.log)"
-    t0=$(now)
-    rm -f "$root/tmp/fresh-check-display"
-    mkfifo "$root/tmp/fresh-check-display"
+    base_env="$base_env SHELL=/bin/sh PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+    [ -z "$lang" ] || base_env="$base_env LANG=$lang"
     # shellcheck disable=SC2086
-    chroot "$root" /usr/bin/env -i $base_env Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-        3>"$root/tmp/fresh-check-display" >"$log/xvfb.log" 2>&1 &
-    xpid=$!
-    display=""
-    read -r display <"$root/tmp/fresh-check-display" || true
-    rm -f "$root/tmp/fresh-check-display"
-    run_status=1
-    if [ -z "$display" ]; then
-        say "no Xvfb in the root file system (did make test install it?):"
-        sed 's/^/  /' "$log/xvfb.log"
-    else
-        # A process group of its own, so the program is told apart from any
-        # other copy running on this machine.
-        # shellcheck disable=SC2086
-        setsid chroot "$root" /usr/bin/env -i $base_env DISPLAY=":$display" \
-            make -C /root/vesker run >"$log/make-run.log" 2>&1 &
-        makepid=$!
-    fi
-    program="$root/root/vesker/build/bin/vesker"
-    i=0
-    while [ -n "$makepid" ] && kill -0 "$makepid" 2>/dev/null && [ "$i" -lt 3000 ]; do
-        if inchroot xwininfo -display ":$display" -name "Vesk Timer" >/dev/null 2>&1; then
-            t1=$(now)
-            vpid=""
-            for p in /proc/[0-9]*; do
-                [ "$(readlink "$p/exe" 2>/dev/null)" = "$program" ] || continue
-                # The process group is field 5 of stat, after the command in parentheses.
-                [ "$(sed 's/.*) //' "$p/stat" | cut -d' ' -f3)" = "$makepid" ] && vpid="${p#/proc/}"
-            done
-            [ -n "$vpid" ] || { say "the window is there but no $program process"; break; }
-            say "window \"Vesk Timer\" seen after $((t1 - t0)) s; ending the program, pid $vpid"
-            kill "$vpid"
-            wait "$makepid" 2>/dev/null || true
-            makepid=""
-            kill -0 "$vpid" 2>/dev/null && say "pid $vpid still runs" || run_status=0
-            break
+    inchroot() { chroot $as_user "$root" /usr/bin/env -i $base_env "$@"; }
+
+    # step NAME COMMAND: runs a shell command as the user in the home folder,
+    # logged to NAME.log, its time and status to the times file.
+    step() {
+        name="$1"
+        say "$name (log: $log/$name.log)"
+        t0=$(now)
+        step_status=0
+        if [ "$verbose" = yes ]; then
+            { inchroot sh -c "cd $home && $2" 2>&1; echo "$?" >"$log/$name.status"; } \
+                | tee "$log/$name.log"
+            step_status=$(cat "$log/$name.status")
+        else
+            inchroot sh -c "cd $home && $2" >"$log/$name.log" 2>&1 || step_status=$?
         fi
-        i=$((i + 1))
-        sleep 0.2
-    done
-    t1=$(now)
-    if [ "$run_status" -ne 0 ] && [ -n "$display" ]; then
-        say "make run: no window within $((t1 - t0)) s; its output:"
-        tail -n 40 "$log/make-run.log" | sed 's/^/  /'
-    fi
-    echo "make run: $((t1 - t0)) s to the window, exit $run_status" >>"$log/times"
-    kill "$xpid" 2>/dev/null || true
-    wait "$xpid" 2>/dev/null || true
-    xpid=""
+        t1=$(now)
+        echo "$name: $((t1 - t0)) s, exit $step_status" >>"$log/times"
+        say "$name ended with $step_status after $((t1 - t0)) s"
+        left=$(chrooted)
+        [ -z "$left" ] || say "$name left processes running:" "$left"
+        if [ "$step_status" -ne 0 ]; then
+            say "last lines of the log:"
+            tail -n 40 "$log/$name.log" | sed 's/^/  /'
+        fi
+        return "$step_status"
+    }
 
-    [ "$test_status" -eq 0 ] && [ "$run_status" -eq 0 ]
-    exit $?
+    # window NAME PROGRAM COMMAND: runs COMMAND as the user on an Xvfb inside
+    # the root file system until PROGRAM's "Vesk Timer" window shows, then
+    # ends PROGRAM by its process id.
+    window() {
+        name="$1"
+        program="$2"
+        say "$name (log: $log/$name.log)"
+        t0=$(now)
+        rm -f "$root/tmp/fresh-check-display"
+        mkfifo "$root/tmp/fresh-check-display"
+        # shellcheck disable=SC2086
+        chroot "$root" /usr/bin/env -i $base_env Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+            -ac 3>"$root/tmp/fresh-check-display" >"$log/$name-xvfb.log" 2>&1 &
+        xpid=$!
+        display=""
+        read -r display <"$root/tmp/fresh-check-display" || true
+        rm -f "$root/tmp/fresh-check-display"
+        window_status=1
+        if [ -z "$display" ]; then
+            say "no Xvfb in the root file system:"
+            sed 's/^/  /' "$log/$name-xvfb.log"
+        else
+            # A process group of its own, so the program is told apart from
+            # any other copy running on this machine.
+            # shellcheck disable=SC2086
+            setsid chroot $as_user "$root" /usr/bin/env -i $base_env DISPLAY=":$display" \
+                sh -c "cd $home && $3" >"$log/$name.log" 2>&1 &
+            runpid=$!
+        fi
+        i=0
+        while [ -n "$runpid" ] && kill -0 "$runpid" 2>/dev/null && [ "$i" -lt 3000 ]; do
+            if inchroot xwininfo -display ":$display" -name "Vesk Timer" >/dev/null 2>&1; then
+                t1=$(now)
+                vpid=""
+                for p in /proc/[0-9]*; do
+                    [ "$(readlink "$p/exe" 2>/dev/null)" = "$root$program" ] || continue
+                    # The process group is field 5 of stat, after the command in parentheses.
+                    [ "$(sed 's/.*) //' "$p/stat" | cut -d' ' -f3)" = "$runpid" ] && vpid="${p#/proc/}"
+                done
+                [ -n "$vpid" ] || { say "the window is there but no $program process"; break; }
+                say "window \"Vesk Timer\" seen after $((t1 - t0)) s; ending the program, pid $vpid"
+                kill "$vpid"
+                wait "$runpid" 2>/dev/null || true
+                runpid=""
+                kill -0 "$vpid" 2>/dev/null && say "pid $vpid still runs" || window_status=0
+                break
+            fi
+            i=$((i + 1))
+            sleep 0.2
+        done
+        t1=$(now)
+        if [ "$window_status" -ne 0 ] && [ -n "$display" ]; then
+            say "$name: no window within $((t1 - t0)) s; its output:"
+            tail -n 40 "$log/$name.log" | sed 's/^/  /'
+        fi
+        echo "$name: $((t1 - t0)) s to the window, exit $window_status" >>"$log/times"
+        kill "$xpid" 2>/dev/null || true
+        wait "$xpid" 2>/dev/null || true
+        xpid=""
+        return "$window_status"
+    }
+    status=0
+    if [ "$inside" = build ]; then
+        test_status=0
+        step make-test 'cd vesker && make test' || test_status=$?
+        # The plain build's run comes first, then the sanitizer build's.
+        say "ctest summaries:"
+        grep -E 'tests passed|tests failed out of|Total Test time|^[[:space:]]+[0-9]+ - ' "$log/make-test.log" \
+            | awk '/tests passed|tests failed out of/ { run = run ? "sanitizer" : "plain" } { print "  " run ": " $0 }' \
+            || true
+        [ "$test_status" -eq 0 ] || status=1
+        window make-run "$home/vesker/build/bin/vesker" 'make -C vesker run' || status=1
+        step make-package 'cd vesker && make package' || status=1
+    else
+        # The package installed as the README says, then its program.
+        sudo=""
+        [ "$user" = root ] || sudo="sudo "
+        deb=$(cd "$root$home" && ls ./*.deb)
+        # A freshly installed system has its package lists; this one is
+        # made without them.
+        step apt-install "${sudo}apt-get update -qq && ${sudo}env DEBIAN_FRONTEND=noninteractive apt-get install -y $deb" \
+            || status=1
+        window installed-run /usr/bin/vesker 'exec vesker' || status=1
+    fi
+    exit "$status"
 fi
 
-# --- On the host: make the root file system, clone, run the inside part. ----
+# --- On the host: make the root file systems, clone, run the inside parts. --
 [ "$(id -u)" -eq 0 ] || die "needs root (mmdebstrap, chroot and mounts)"
 script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 repo=$(dirname "$(dirname "$script")")
@@ -188,8 +246,8 @@ if ! command -v mmdebstrap >/dev/null; then
         --no-install-recommends mmdebstrap
 fi
 
-# This machine's Debian 12 sources, one-line style and without options, so
-# the new system uses the same mirrors and its own keyring. Other vendors'
+# This machine's Debian sources, one-line style and without options, so the
+# new system uses the same mirrors and its own keyring. Other vendors'
 # repositories are left out: their keys are not in the new system.
 sources() {
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
@@ -221,58 +279,119 @@ sources() {
             END { flush() }'
     done
 }
-mirrors=$(sources | awk '$3 ~ /^bookworm(-|$)/' | tr -s ' ' | sort -u)
-[ -n "$mirrors" ] || mirrors="deb http://deb.debian.org/debian bookworm main"
+# The same archives for the asked release: this machine's release name in
+# each suite (bookworm, bookworm-updates, bookworm-security) becomes the
+# asked one. A suite the archive does not have (yet) is left out.
+# shellcheck disable=SC1091
+host=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$host" ] || die "no VERSION_CODENAME in /etc/os-release"
+mirrors=""
+probe=$(mktemp)
+for line in $(sources | awk -v h="$host" -v s="$suite" '
+        $3 == h || index($3, h "-") == 1 { $3 = s substr($3, length(h) + 1); $1 = $1; print }' \
+        | tr -s ' ' | sort -u | tr ' ' '|'); do
+    # shellcheck disable=SC2046 # the line's fields
+    set -- $(echo "$line" | tr '|' ' ')
+    rm -f "$probe"
+    if (cd / && /usr/lib/apt/apt-helper download-file "${2%/}/dists/$3/InRelease" "$probe") >/dev/null 2>&1; then
+        mirrors="$mirrors$*
+"
+    else
+        say "note: $2 has no $3; left out"
+    fi
+done
+rm -f "$probe"
+mirrors=$(printf '%s' "$mirrors" | sed '/^$/d')
+[ -n "$mirrors" ] || mirrors="deb http://deb.debian.org/debian $suite main"
 
-work=$(mktemp -d /var/tmp/vesker-fresh.XXXXXX)
+work=$(mktemp -d "/var/tmp/vesker-fresh-$suite-$user.XXXXXX")
 root="$work/rootfs"
+pkgroot="$work/pkgroot"
 log="$work/logs"
 mkdir -p "$log"
 
 cleanup_host() {
     status=$?
-    if [ "$keep" = yes ]; then
-        say "kept the root file system: $root"
-    elif [ -d "$root" ]; then
-        # The mounts lived in the inside part's own namespace; refuse to
-        # delete anything should one still be seen here.
-        if awk -v r="$root" '$5 == r || index($5, r "/") == 1 { found = 1 } END { exit !found }' \
-            /proc/self/mountinfo; then
-            say "something is still mounted under $root; not removing it"
-        else
-            rm -rf --one-file-system "$root"
+    for r in "$root" "$pkgroot"; do
+        if [ "$keep" = yes ]; then
+            [ ! -d "$r" ] || say "kept the root file system: $r"
+        elif [ -d "$r" ]; then
+            # The mounts lived in the inside part's own namespace; refuse to
+            # delete anything should one still be seen here.
+            if awk -v r="$r" '$5 == r || index($5, r "/") == 1 { found = 1 } END { exit !found }' \
+                /proc/self/mountinfo; then
+                say "something is still mounted under $r; not removing it"
+            else
+                rm -rf --one-file-system "$r"
+            fi
         fi
-    fi
+    done
     say "logs: $log"
     exit "$status"
 }
 trap cleanup_host EXIT
 trap 'exit 130' INT TERM
 
-say "commit $commit; Debian 12 ($variant) from:"
-echo "$mirrors" | sed 's/^/  /'
-t0=$(now)
-# One argument per source line.
-# shellcheck disable=SC2086
-(IFS='
-'; exec mmdebstrap --mode=root --variant="$variant" --include=git,make bookworm "$root" $mirrors) \
-    >"$log/mmdebstrap.log" 2>&1 || { tail -n 30 "$log/mmdebstrap.log"; die "mmdebstrap failed"; }
-t1=$(now)
-echo "mmdebstrap: $((t1 - t0)) s" >"$log/times"
-say "mmdebstrap: $((t1 - t0)) s, $(chroot "$root" dpkg-query -W | wc -l) packages"
+# bootstrap DIR PACKAGES: a minimal system of the asked release.
+bootstrap() {
+    t0=$(now)
+    # One argument per source line.
+    # shellcheck disable=SC2086
+    (IFS='
+'; exec mmdebstrap --mode=root --variant="$variant" --include="$2" "$suite" "$1" $mirrors) \
+        >"$log/mmdebstrap-$(basename "$1").log" 2>&1 \
+        || { tail -n 30 "$log/mmdebstrap-$(basename "$1").log"; die "mmdebstrap failed"; }
+    t1=$(now)
+    echo "mmdebstrap $(basename "$1"): $((t1 - t0)) s" >>"$log/times"
+    say "mmdebstrap: $((t1 - t0)) s, $(chroot "$1" dpkg-query -W | wc -l) packages"
+    # The network and the name of this machine, which the chroot shares.
+    cp /etc/resolv.conf "$1/etc/resolv.conf"
+    cp /etc/hosts "$1/etc/hosts"
+    if [ "$user" = plain ]; then
+        chroot "$1" useradd -m -s /bin/sh -G sudo "$newcomer"
+        echo "$newcomer ALL=(ALL:ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/$newcomer"
+        chmod 0440 "$1/etc/sudoers.d/$newcomer"
+    fi
+    # A home others cannot enter.
+    chmod 0700 "$1$home"
+}
 
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-chmod 0700 "$root/root"
-git clone -q --no-checkout "$repo" "$root/root/vesker"
-git -C "$root/root/vesker" checkout -q "$commit"
-say "cloned into /root/vesker (mode $(stat -c %a "$root/root")) at $(git -C "$root/root/vesker" log -1 --format='%h %s')"
+# run_inside DIR PART: the inside part of this script for DIR.
+run_inside() {
+    inner="--inside $2"
+    [ "$verbose" = yes ] && inner="$inner --verbose"
+    # shellcheck disable=SC2086
+    FRESH_ROOT="$1" FRESH_LOG="$log" unshare --mount --propagation private --fork \
+        "$script" --suite "$suite" --user "$user" --lang "$lang" $inner
+}
+
+started=$(now)
+say "commit $commit; Debian $suite ($variant) from:"
+echo "$mirrors" | sed 's/^/  /'
+with=git,make
+[ "$user" = root ] || with="$with,sudo"
+bootstrap "$root" "$with"
+git clone -q --no-checkout "$repo" "$root$home/vesker"
+git -C "$root$home/vesker" checkout -q "$commit"
+say "cloned into $home/vesker (mode $(stat -c %a "$root$home")) at $(git -C "$root$home/vesker" log -1 --format='%h %s')"
+[ "$user" = root ] || chroot "$root" chown -R "$newcomer:$newcomer" "$home/vesker"
 
 status=0
-inner=--inside
-[ "$verbose" = yes ] && inner="--inside --verbose"
-# shellcheck disable=SC2086
-FRESH_ROOT="$root" FRESH_LOG="$log" unshare --mount --propagation private --fork \
-    "$script" $inner || status=$?
+run_inside "$root" build || status=$?
+
+# The package on a second fresh system, with only what shows its window.
+debs=$(ls "$root$home/vesker/build/"*.deb 2>/dev/null || true)
+if [ -z "$debs" ]; then
+    say "no package was built"
+    status=1
+else
+    bootstrap "$pkgroot" "$with,xvfb,x11-utils"
+    # shellcheck disable=SC2086 # one or more files
+    cp $debs "$pkgroot$home/"
+    [ "$user" = root ] || chroot "$pkgroot" chown -R "$newcomer:$newcomer" "$home"
+    run_inside "$pkgroot" package || status=$?
+fi
+echo "total: $(($(now) - started)) s" >>"$log/times"
 say "times:"
 sed 's/^/  /' "$log/times"
 if [ "$status" -eq 0 ]; then say "passed"; else say "FAILED"; fi

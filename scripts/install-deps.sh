@@ -8,7 +8,8 @@ build="cmake ninja-build g++ pkgconf qt6-base-dev libcanberra-dev libasound2-dev
 # What the package depends on and recommends: the chime through PulseAudio
 # and PipeWire servers, and a window in sessions with Wayland alone.
 run="libcanberra0 sound-theme-freedesktop fonts-liberation2 fonts-dejavu-core qt6-qpa-plugins libcanberra-pulse qt6-wayland"
-x11="xvfb xauth x11-utils x11-apps xdotool openbox imagemagick"
+# The X tests run with a private session bus, as a desktop session has one.
+x11="xvfb xauth x11-utils x11-apps xdotool openbox imagemagick dbus-daemon"
 meta="desktop-file-utils appstream dpkg-dev file"
 # Real sound servers the tests start on private sockets.
 sound="pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse libcanberra-pulse dbus-daemon"
@@ -37,5 +38,6 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing:$missing"
 $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+# Set behind sudo: sudo resets the environment it was given.
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing

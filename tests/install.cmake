@@ -8,7 +8,8 @@ target_compile_definitions(tst_programresources PRIVATE
     VESKER_DESKTOP_ENTRY_NAME="${desktop_entry_name}")
 
 add_test(NAME desktop_entry_valid COMMAND desktop-file-validate ${VESKER_DESKTOP_ENTRY})
-add_test(NAME metainfo_valid COMMAND appstreamcli validate --no-net ${VESKER_METAINFO})
+add_test(NAME metainfo_valid
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/validate-metainfo.sh validate ${VESKER_METAINFO})
 
 # Installs the test's own build tree into a temporary prefix and runs it there.
 add_test(NAME installed_program

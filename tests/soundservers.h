@@ -48,7 +48,7 @@ public:
     static QStringList missingPrograms(Kind kind)
     {
         const QStringList needed = kind == Kind::PulseAudio
-            ? QStringList{"pulseaudio", "pactl", "parec"}
+            ? QStringList{"pulseaudio", "dbus-daemon", "pactl", "parec"}
             : QStringList{"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec"};
         QStringList missing;
         for (const QString &program : needed) {
@@ -101,6 +101,12 @@ public:
     {
         stop();
         QFile::remove(socket());
+        // A session bus, as a desktop has one: WirePlumber gives up without
+        // it, and the program's toolkit asks it for desktop settings.
+        if (!launch("dbus-daemon", {"--session", "--nofork", "--nopidfile",
+                                    "--address=unix:path=" + runtimeDir() + "/bus"}, why)
+            || !waitFor([this] { return QFile::exists(runtimeDir() + "/bus"); }, "the session bus", why))
+            return false;
         if (kind == Kind::PulseAudio) {
             if (!launch("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                                        "--use-pid-file=no", "--log-target=stderr",
@@ -110,11 +116,7 @@ public:
             return waitFor([this] { return pactl({"list", "short", "sinks"}).contains("\ts\t"); },
                            "PulseAudio with the null sink", why);
         }
-        // WirePlumber gives up without a session bus.
-        if (!launch("dbus-daemon", {"--session", "--nofork", "--nopidfile",
-                                    "--address=unix:path=" + runtimeDir() + "/bus"}, why)
-            || !waitFor([this] { return QFile::exists(runtimeDir() + "/bus"); }, "the session bus", why)
-            || !launch("pipewire", {}, why)
+        if (!launch("pipewire", {}, why)
             || !waitFor([this] { return QFile::exists(runtimeDir() + "/pipewire-0"); }, "PipeWire", why)
             || !launch("wireplumber", {}, why) || !launch("pipewire-pulse", {}, why)
             || !waitFor([this] { return pactl({"info"}).contains("PipeWire"); }, "pipewire-pulse", why))
@@ -227,8 +229,8 @@ private:
     {
         if (processes.empty())
             return false;
-        // pulseaudio itself, or pipewire-pulse (the last one started).
-        const QProcess &p = kind == Kind::PulseAudio ? *processes.front() : *processes.back();
+        // The last one started: pulseaudio itself, or pipewire-pulse.
+        const QProcess &p = *processes.back();
         return ::kill(pid_t(p.processId()), signal) == 0;
     }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <cstdlib>
 #include <sys/resource.h>
 
 class TestNoDisplay : public QObject
@@ -38,10 +39,18 @@ QProcessEnvironment environment(const QString &display, const QString &wayland, 
     return env;
 }
 
-// Runs the program to its end: a normal exit, non-zero, nothing on stdout
-// and one line on stderr that holds every one of `expected`.
-void expectOneLine(const QString &path, const QProcessEnvironment &env, const QStringList &expected)
+// Runs the program to its end: a normal exit with the program's failure
+// status, nothing on stdout and one line of its own on stderr that holds
+// every one of `expected`. Its own lines start with its name; what a library
+// below it prints is not the program's to test.
+void expectOneLine(const QString &path, QProcessEnvironment env, const QStringList &expected)
 {
+    // In a sanitized build a finding ends the program with a status of its
+    // own, never one that passes for the program's failure status.
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (env.contains(QLatin1String(name)))
+            env.insert(QLatin1String(name), env.value(QLatin1String(name)) + QLatin1String(":exitcode=86"));
+    }
     QProcess program;
     program.setProcessEnvironment(env);
     // A crash here must not leave a core file in the build tree.
@@ -55,14 +64,15 @@ void expectOneLine(const QString &path, const QProcessEnvironment &env, const QS
 
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([&](const QString &line) { return !line.startsWith(path + QLatin1String(": ")); });
     const QString seen = QStringLiteral("exit status %1, code %2, stderr:\n%3")
                              .arg(program.exitStatus() == QProcess::NormalExit ? "normal" : "crashed")
                              .arg(program.exitCode())
                              .arg(err);
 
     QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(seen));
-    QVERIFY2(program.exitCode() != 0, qPrintable(seen));
+    QVERIFY2(program.exitCode() == EXIT_FAILURE, qPrintable(seen));
     QCOMPARE(out, QString());
     QVERIFY2(lines.size() == 1, qPrintable(seen));
     for (const QString &part : expected)

@@ -126,6 +126,26 @@ QString sceneBase()
     return othersCanEnter(QDir::tempPath()) ? QDir::tempPath() : QStringLiteral("/tmp");
 }
 
+// Points the sanitizer options' suppressions files at copies in the run's
+// folder, for a probe that runs as another user.
+bool copySuppressions(QProcessEnvironment &env, const QString &name, const QString &dir)
+{
+    if (!env.contains(name))
+        return true;
+    QStringList options = env.value(name).split(':');
+    for (QString &option : options) {
+        if (!option.startsWith(QLatin1String("suppressions=")))
+            continue;
+        const QString copy = dir + '/' + name + ".supp";
+        if (!QFile::copy(option.mid(option.indexOf('=') + 1), copy)
+            || !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+            return false;
+        option = "suppressions=" + copy;
+    }
+    env.insert(name, options.join(':'));
+    return true;
+}
+
 // One probe run: a temporary directory with the ALSA configuration, the
 // fixtures and the captured PCM.
 class Scene
@@ -177,6 +197,11 @@ public:
             asUser.insert("HOME", dir.path());
             asUser.remove("XDG_DATA_HOME");
             asUser.remove("XDG_RUNTIME_DIR");
+            // Likewise a sanitized build's suppressions file: it gets a copy
+            // it can read.
+            if (!copySuppressions(asUser, "LSAN_OPTIONS", dir.path())
+                || !copySuppressions(asUser, "ASAN_OPTIONS", dir.path()))
+                return o;
             probe.setProcessEnvironment(asUser);
             const uid_t id = uid_t(runAs);
             probe.setChildProcessModifier([id] {

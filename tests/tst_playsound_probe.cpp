@@ -1,6 +1,9 @@
 // Plays what the command line asks for through the real PlaySoundA, then
 // waits until the sound has ended. It prints nothing itself, so anything on
 // its stdout or stderr came from the sound layer or a library below it.
+// What Qt says while the probe's own application object starts is about the
+// environment the probe was given (a plain "C" locale, say), not about
+// sound: that goes to REPORT.startup instead.
 //   tst_playsound_probe REPORT FLAGS PATH [FLAGS PATH ...]
 // FLAGS in hex; PATH "<null>" passes a null pointer. Each request is made
 // once the sound thread has carried out the one before. REPORT receives one
@@ -17,9 +20,20 @@
 #include <QFile>
 #include <QtCore/qtestsupport_core.h>
 
+namespace {
+QByteArray startupMessages;
+
+void holdStartupMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    startupMessages += text.toLocal8Bit() + '\n';
+}
+}
+
 int main(int argc, char *argv[])
 {
+    const QtMessageHandler standard = qInstallMessageHandler(holdStartupMessage);
     QCoreApplication app(argc, argv);
+    qInstallMessageHandler(standard);
     const QStringList args = app.arguments();
     if (args.size() < 4 || args.size() % 2)
         return 2;
@@ -27,6 +41,10 @@ int main(int argc, char *argv[])
     QFile report(args.at(1));
     if (!report.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return 3;
+    QFile startup(args.at(1) + QLatin1String(".startup"));
+    if (!startup.open(QIODevice::WriteOnly) || startup.write(startupMessages) != startupMessages.size())
+        return 3;
+    startup.close();
 
     const int wait = qEnvironmentVariableIsSet("VESKER_PROBE_WAIT_MS")
         ? qEnvironmentVariableIntValue("VESKER_PROBE_WAIT_MS") : 30000;

@@ -2,7 +2,7 @@
 # real X and Wayland servers the test starts itself.
 qt_add_executable(windowsystem_helper windowsystem_helper.cpp)
 target_link_libraries(windowsystem_helper PRIVATE Qt6::Test veskform)
-vesker_test(tst_windowsystem SOURCES tst_windowsystem.cpp displayservers.h relocatedprogram.h testmain.h)
+vesker_test(tst_windowsystem SOURCES tst_windowsystem.cpp displayservers.h relocatedprogram.h testmain.h BUS)
 target_compile_definitions(tst_windowsystem PRIVATE
     VESKER_PROGRAM="$<TARGET_FILE:vesker>" VESKER_HELPER="$<TARGET_FILE:windowsystem_helper>")
 add_dependencies(tst_windowsystem vesker windowsystem_helper)

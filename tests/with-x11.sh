@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs a command on a private Xvfb server, optionally with a window manager.
+# Runs a command on a private Xvfb server, optionally with a window manager,
+# and with a private session bus (with-session-bus.sh), as in a desktop session.
 #   with-x11.sh [--wm] command [args...]
 # Xvfb picks a free display itself (-displayfd), so parallel runs never clash.
 set -eu
@@ -49,4 +50,4 @@ if [ "$wm" = yes ]; then
     done
 fi
 
-"$@"
+"$(dirname "$0")/with-session-bus.sh" "$@"

@@ -37,7 +37,7 @@ fi
 
 # The installed tree as a software centre sees it: metadata, desktop entry
 # and icon belong together.
-appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
+"$(dirname "$0")/validate-metainfo.sh" validate-tree "$prefix" || fail "appstreamcli validate-tree"
 
 wmclass=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop")
 [ -n "$wmclass" ] || fail "the desktop entry names no StartupWMClass"

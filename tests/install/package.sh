@@ -46,8 +46,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 # Depends as package names, without version constraints.
 field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' >"$out/depends"
-for pkg in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libcanberra0 libasound2 \
-           libxcb1 sound-theme-freedesktop fonts-liberation2; do
+# What the program loads without linking to it: named by the package itself.
+for pkg in qt6-qpa-plugins sound-theme-freedesktop fonts-liberation2; do
     grep -qxF "$pkg" "$out/depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 [ -z "$missing" ] || fail "the package lacks:$missing"
@@ -55,6 +55,36 @@ done
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root
 doc=$root/usr/share/doc/vesker-timer
+
+# Every library the program links to: the package that holds it on this
+# system (whatever the release calls it, libasound2 or libasound2t64) is a
+# dependency. Libraries the program must link to are among them.
+# Its direct needs, each with the path the loader finds it at.
+ldd "$root/usr/bin/vesker" >"$out/ldd" || fail "ldd on the packaged binary"
+readelf -d "$root/usr/bin/vesker" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$out/needed"
+sed -n 's/^[[:space:]]*\([^ ]*\) => \(\/[^ ]*\) .*/\1 \2/p' "$out/ldd" \
+    | awk 'NR == FNR { needed[$1] = 1; next } $1 in needed' "$out/needed" - >"$out/libraries"
+[ "$(wc -l <"$out/libraries")" -eq "$(wc -l <"$out/needed")" ] \
+    || fail "not every library the program needs is found: $(cat "$out/ldd")"
+for soname in libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6 libcanberra.so.0 libasound.so.2 libxcb.so.1; do
+    grep -q "^$soname " "$out/libraries" || fail "the program does not link to $soname: $(cat "$out/ldd")"
+done
+while read -r soname path; do
+    real=$(readlink -f "$path")
+    # With /usr merged, dpkg knows a library by either of its two paths.
+    pkg=$({ dpkg -S "$path" || dpkg -S "$real" || dpkg -S "${real#/usr}" || dpkg -S "/usr$real"; } 2>/dev/null \
+          | head -n 1 | sed 's/:.*//')
+    [ -n "$pkg" ] || fail "no package holds $soname ($path)"
+    grep -qxF "$pkg" "$out/depends" || fail "Depends lacks $pkg, which holds $soname: $(field Depends)"
+done <"$out/libraries"
+
+# The overrides for this lintian, where it knows the tag they name.
+overrides=./usr/share/lintian/overrides/vesker-timer
+if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+    grep -qxF "$overrides" "$out/contents" || fail "the package lacks $overrides"
+else
+    ! grep -qxF "$overrides" "$out/contents" || fail "$overrides names a tag this lintian does not know"
+fi
 
 # lintian: no error and no warning. Infos and pedantic notes are listed. As
 # root it warns about running as root; that line says nothing about the package.
@@ -87,6 +117,13 @@ if [ "${VESKER_HARDENED:-1}" = 1 ]; then
         echo "endbr64 in the program: $own (in the start files: $start)"
         [ "$own" -gt "$start" ] || fail "the program's code is not built with -fcf-protection"
     fi
+    # Branch protection is an arm64 feature; newer hardening-check asks for it
+    # on every architecture.
+    if [ "$(dpkg --print-architecture)" != arm64 ] \
+       && hardening-check --help 2>&1 | grep -q -- '--nobranchprotection'; then
+        hc_skip="$hc_skip --nobranchprotection"
+    fi
+    # shellcheck disable=SC2086
     hardening-check $hc_skip "$bin" || fail "hardening-check on the packaged binary"
 else
     echo "hardening not checked: this build type is not hardened"
