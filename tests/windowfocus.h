@@ -1,0 +1,151 @@
+#pragma once
+
+// Giving a window the focus on a real X server the way a pager or task bar
+// does: an _NET_ACTIVE_WINDOW request with a current timestamp, asked again
+// until the window manager reports the window active. Window managers under
+// load, or with focus-stealing prevention, need not give the focus to a
+// newly mapped window; a request from a pager they do grant.
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+
+class XFocusClient
+{
+public:
+    XFocusClient()
+        : x(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(x))
+            return;
+        root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        activeWindow = atom("_NET_ACTIVE_WINDOW");
+        supportingWm = atom("_NET_SUPPORTING_WM_CHECK");
+        // An unmapped window of our own, only for reading the server's time.
+        clock = xcb_generate_id(x);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, clock, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(x);
+    }
+
+    ~XFocusClient() { xcb_disconnect(x); }
+
+    XFocusClient(const XFocusClient &) = delete;
+    XFocusClient &operator=(const XFocusClient &) = delete;
+
+    bool usable() const { return !xcb_connection_has_error(x); }
+
+    bool hasWindowManager() { return usable() && windowProperty(root, supportingWm) != XCB_WINDOW_NONE; }
+
+    // The window the window manager reports active, or 0.
+    xcb_window_t active() { return windowProperty(root, activeWindow); }
+
+    // Asks until the window manager reports `window` active, within the
+    // bound; each request carries the server's time of that moment.
+    bool activate(xcb_window_t window, int timeoutMs)
+    {
+        if (!hasWindowManager())
+            return false;
+        QDeadlineTimer deadline(timeoutMs);
+        do {
+            const xcb_timestamp_t now = serverTime();
+            xcb_client_message_event_t message = {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = activeWindow;
+            message.data.data32[0] = 2; // from a pager: the user's own choice
+            message.data.data32[1] = now;
+            xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char *>(&message));
+            xcb_flush(x);
+            if (QTest::qWaitFor([&] { return active() == window; }, int(qMin<qint64>(500, deadline.remainingTime()))))
+                return true;
+        } while (!deadline.hasExpired() && usable());
+        return false;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+
+    xcb_window_t windowProperty(xcb_window_t window, xcb_atom_t property)
+    {
+        xcb_get_property_reply_t *reply =
+            xcb_get_property_reply(x, xcb_get_property(x, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t value = XCB_WINDOW_NONE;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            std::memcpy(&value, xcb_get_property_value(reply), sizeof value);
+        std::free(reply);
+        return value;
+    }
+
+    // A zero-length append to a property of our own window: the server
+    // stamps the PropertyNotify it sends back with its current time.
+    xcb_timestamp_t serverTime()
+    {
+        xcb_change_property(x, XCB_PROP_MODE_APPEND, clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(x);
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(x)) {
+                xcb_timestamp_t time = XCB_CURRENT_TIME;
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+                    time = reinterpret_cast<xcb_property_notify_event_t *>(event)->time;
+                std::free(event);
+                if (time != XCB_CURRENT_TIME)
+                    return time;
+            }
+            pollfd socket = {xcb_get_file_descriptor(x), POLLIN, 0};
+            if (!usable() || poll(&socket, 1, int(qMax<qint64>(1, deadline.remainingTime()))) < 0)
+                break;
+        }
+        return XCB_CURRENT_TIME; // the window manager may then refuse
+    }
+
+    xcb_connection_t *x;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_window_t clock = XCB_WINDOW_NONE;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t supportingWm = XCB_ATOM_NONE;
+};
+
+// Makes the top-level window `window` (of any process) the active one on the
+// X server of DISPLAY, as a pager asks for it. False when there is no window
+// manager to ask or it did not grant the request within the bound.
+inline bool activateX11Window(WId window, int timeoutMs = 20000)
+{
+    XFocusClient client;
+    return client.activate(xcb_window_t(window), timeoutMs);
+}
+
+// Makes one of this program's windows the active one, wherever the test runs:
+// through the window manager on X11 and until Qt sees it active too; by Qt
+// itself where no window manager decides (offscreen, a bare X server).
+inline bool makeActive(QWidget *widget, int timeoutMs = 20000)
+{
+    QWidget *window = widget->window();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        XFocusClient client;
+        if (client.hasWindowManager())
+            return client.activate(xcb_window_t(window->winId()), timeoutMs)
+                && QTest::qWaitForWindowActive(window, timeoutMs);
+    }
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window, timeoutMs);
+}
