@@ -93,7 +93,7 @@ void TestMessageDlg::confirmationLooksRight()
     QRect frame;
     bool active = false;
     ModalAnswer reply([&](QMessageBox *box) {
-        active = QTest::qWaitForWindowActive(box);
+        active = makeActive(box);
         order = texts(buttonsLeftToRight(box));
         defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
         focusText = QApplication::focusWidget() ? QApplication::focusWidget()->property("text").toString() : QString();
@@ -218,7 +218,7 @@ void TestMessageDlg::otherTypesAndButtons()
         seenIcon = int(box->icon());
         if (how == "click OK") {
             QAbstractButton *ok = buttonWithText(box, "OK");
-            if (QTest::qWaitForWindowActive(box) && ok)
+            if (makeActive(box) && ok)
                 QTest::mouseClick(ok, Qt::LeftButton);
             else
                 box->done(-1); // the result check below fails

@@ -2,6 +2,7 @@
 // one-second timer, minimising, and closing the running program.
 #include "formfixture.h"
 #include "testmain.h"
+#include "windowfocus.h"
 #include "xtools.h"
 
 #include <QProcess>
@@ -22,7 +23,7 @@ private slots:
 void TestRealWindow::focusStartsOnStartAndTabCyclesButtons()
 {
     FormFixture f;
-    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QVERIFY(makeActive(f.window));
     QTRY_COMPARE(QApplication::focusWidget(), f.window->BTstartH);
     QList<QWidget *> visited;
     for (int i = 0; i < 3; ++i) {
@@ -76,7 +77,7 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
     QVERIFY2(window, "the program's window was not found");
     const QString wid = QString::number(window);
-    xdotool({"windowactivate", "--sync", wid});
+    QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, "44", "24", "click", "1"});
     xdotool({"key", "--window", wid, "alt+F4"});
     QVERIFY(program.waitForFinished(10000));
@@ -89,7 +90,7 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
 void TestRealWindow::tabSkipsOpenChooserWithNothingSelected()
 {
     FormFixture f;
-    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QVERIFY(makeActive(f.window));
     QTRY_COMPARE(QApplication::focusWidget(), f.window->BTstartH);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f.window->BTmaximum);

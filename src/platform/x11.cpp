@@ -1,5 +1,6 @@
 #include "x11.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QString>
 #include <QWindow>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 xcb_connection_t *connection()
@@ -97,5 +99,29 @@ void setX11StartupId(QWindow *window, const QByteArray &id)
         return;
     xcb_change_property(x, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom(x, "_NET_STARTUP_ID"),
                         atom(x, "UTF8_STRING"), 8, std::uint32_t(id.size()), id.constData());
+    xcb_flush(x);
+}
+
+void sendX11StartupMessage(QWindow *window, const QByteArray &message)
+{
+    xcb_connection_t *x = connection();
+    if (!x || !window || !window->handle())
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_window_t root = rootOf(x, id);
+    const xcb_atom_t begin = atom(x, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom(x, "_NET_STARTUP_INFO");
+    if (root == XCB_WINDOW_NONE || begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
+        return;
+    const QByteArray text = message + '\0'; // the terminating zero ends the message
+    for (qsizetype at = 0; at < text.size(); at += 20) {
+        xcb_client_message_event_t piece = {};
+        piece.response_type = XCB_CLIENT_MESSAGE;
+        piece.format = 8;
+        piece.window = id;
+        piece.type = at == 0 ? begin : more;
+        std::memcpy(piece.data.data8, text.constData() + at, std::size_t(qMin<qsizetype>(20, text.size() - at)));
+        xcb_send_event(x, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char *>(&piece));
+    }
     xcb_flush(x);
 }

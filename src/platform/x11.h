@@ -29,3 +29,10 @@ class QByteArray;
 // it maps the window. Does nothing off X11 or before the native window
 // exists.
 void setX11StartupId(QWindow *window, const QByteArray &id);
+
+// Sends a startup-notification message ("remove: ID=...", its values
+// escaped already) to the root window, from the given window, as the
+// startup-notification protocol has it: in 20-byte pieces, the first as
+// _NET_STARTUP_INFO_BEGIN. Does nothing off X11 or before the native window
+// exists.
+void sendX11StartupMessage(QWindow *window, const QByteArray &message);
