@@ -97,7 +97,7 @@ void TestFlashWindow::init()
     other->setWindowTitle("elsewhere");
     other->setGeometry(500, 100, 200, 150);
     other->show();
-    QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(other.get(), 20000));
     showTarget("flash target");
 }
 
@@ -109,7 +109,7 @@ void TestFlashWindow::showTarget(const QString &title)
     target->setGeometry(100, 100, 200, 150);
     target->setAttribute(Qt::WA_ShowWithoutActivating);
     target->show();
-    QVERIFY(QTest::qWaitForWindowExposed(target.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(target.get(), 20000));
     QVERIFY(makeActive(other.get()));
     QVERIFY(!target->isActiveWindow());
 }

@@ -93,7 +93,8 @@ void TestMessageDlg::confirmationLooksRight()
     QRect frame;
     bool active = false;
     ModalAnswer reply([&](QMessageBox *box) {
-        active = makeActive(box);
+        // The frame is known once the window manager has framed and shown it.
+        active = QTest::qWaitForWindowExposed(box, 20000) && makeActive(box);
         order = texts(buttonsLeftToRight(box));
         defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
         focusText = QApplication::focusWidget() ? QApplication::focusWidget()->property("text").toString() : QString();

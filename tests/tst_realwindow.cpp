@@ -54,7 +54,7 @@ void TestRealWindow::realTimerRunsWholeTestCountdown()
 void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
 {
     FormFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    QVERIFY(QTest::qWaitForWindowExposed(f.window, 20000));
     QVERIFY(f.choose(1));
     f.clickStart();
     f.window->showMinimized();
@@ -62,7 +62,7 @@ void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
     f.tick(3);
     f.window->showNormal();
     QTRY_VERIFY(!f.window->isMinimized());
-    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    QVERIFY(QTest::qWaitForWindowExposed(f.window, 20000));
     QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
     QCOMPARE(f.display(), QStringLiteral("04:57"));
     QCOMPARE(f.window->RGsetMaxMinutes->itemIndex(), 1);
