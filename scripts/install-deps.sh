@@ -14,12 +14,14 @@ meta="desktop-file-utils appstream dpkg-dev file"
 sound="pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse libcanberra-pulse dbus-daemon"
 # Wayland compositors and the Qt Wayland plugin for the window-system tests.
 wayland="qt6-wayland weston sway wtype"
+# Real GNOME (mutter, gsd-xsettings) and KDE (KWin) compositors with XWayland.
+desktops="mutter gnome-settings-daemon kwin-wayland xwayland libglib2.0-bin"
 # Debian's own package checks.
 debcheck="lintian devscripts man-db mandoc"
 
 case "${1:-}" in
     run) want="$build $run" ;;
-    test) want="$build $run $x11 $meta $sound $wayland $debcheck" ;;
+    test) want="$build $run $x11 $meta $sound $wayland $desktops $debcheck" ;;
     bench) want="$build $run $x11 $meta python3 libx11-dev" ;;
     package) want="$build $run $meta $debcheck" ;;
     *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;

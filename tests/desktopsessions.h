@@ -1,0 +1,671 @@
+#pragma once
+
+// Real desktop compositors for tests, headless, as GNOME and KDE users run
+// them on Wayland with XWayland: each with its own runtime folder, home,
+// sockets and session bus, every process started by the object and ended by
+// process id when it goes.
+//
+// Gnome is plain `mutter --headless --wayland --virtual-monitor`: it starts
+// XWayland at once (on the first free display, picked by mutter), is the X11
+// window manager there (attention marks show in _NET_WM_STATE), offers
+// org.gnome.Mutter.DisplayConfig, and takes X11 startup notification and
+// xdg-activation requests. GNOME Shell would add its panel and banners,
+// which a test cannot read either (its Eval needs unsafe mode), and needs a
+// stand-in system bus and more time to start. gsd-xsettings runs beside it,
+// as in a GNOME session: it publishes Xft.dpi (96 times the scale), which
+// X11 clients scale by. At scale 2 the virtual monitor is a 2560x1600 panel
+// (1280x800 logical): the scale comes from a saved monitor configuration,
+// as a user's GNOME starts with one, or else is set through DisplayConfig.
+//
+// Kde is kwin_wayland with XWayland, its output a window on a private Xvfb
+// (kdeOutputDisplay(): xdotool there is real input to KWin), 1280x800
+// logical at scale 2; kwinScript() asks KWin about its windows. A plain
+// copy of kwin_wayland runs, since the installed one carries a file
+// capability that containers refuse to exec.
+//
+// Every process gets its own process group, ended as a group by its id (so
+// XWayland and bus-activated services go too), and SIGTERM when the test
+// process dies. The object must live in the thread that called start().
+// Nothing here fails a test: start() returns false and log() says why.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+class DesktopSession
+{
+public:
+    enum Kind { Gnome, Kde };
+
+    explicit DesktopSession(Kind kind, int scale = 1)
+        : sessionKind(kind), outputScale(scale == 2 ? 2 : 1)
+    {
+    }
+    ~DesktopSession() { stop(); }
+    DesktopSession(const DesktopSession &) = delete;
+    DesktopSession &operator=(const DesktopSession &) = delete;
+
+    // The compositor's programs exist (tests QSKIP when not).
+    static bool installed(Kind kind)
+    {
+        QStringList needed{QStringLiteral("dbus-daemon"), QStringLiteral("Xwayland"), QStringLiteral("xprop"),
+                           QStringLiteral("gdbus")};
+        if (kind == Gnome)
+            needed << QStringLiteral("mutter");
+        else
+            needed << QStringLiteral("kwin_wayland") << QStringLiteral("Xvfb");
+        for (const QString &program : needed) {
+            if (QStandardPaths::findExecutable(program).isEmpty())
+                return false;
+        }
+        return kind == Kde || QFileInfo(QLatin1String(gsdXsettings)).isExecutable();
+    }
+
+    // Starts the session and waits until Wayland and X11 clients can use it
+    // (the X window manager is up; under GNOME Xft.dpi is published). A
+    // session that does not come up is ended at once; log() says why.
+    bool start()
+    {
+        stop();
+        why.clear();
+        removeAbandonedFolders();
+        const bool up = startSession();
+        if (!up)
+            stop();
+        return up;
+    }
+
+    // Ends every process it started (and theirs), by process group id.
+    void stop()
+    {
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            QProcess &p = *it->process;
+            const pid_t group = it->pid;
+            if (group <= 0)
+                continue;
+            if (p.state() != QProcess::NotRunning) {
+                // The leader alone first: a compositor ends its XWayland
+                // and removes its lock files, unless XWayland dies first.
+                p.terminate();
+                if (!p.waitForFinished(10000)) {
+                    ::kill(-group, SIGKILL);
+                    p.waitForFinished(5000);
+                }
+            }
+            // What it started may outlive it for a moment (XWayland).
+            if (!waitFor([group] { return groupMembers(group).isEmpty(); }, 5000))
+                ::kill(-group, SIGKILL);
+        }
+        if (!processes.empty())
+            lastLog = serverLogs();
+        processes.clear();
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+        folder.clear();
+        compositor = nullptr;
+        busAddress.clear();
+        wayland.clear();
+        x11.clear();
+        xauth.clear();
+        outputDisplay.clear();
+    }
+
+    // What a client in this session gets.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = serverEnvironment();
+        if (!wayland.isEmpty())
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+        if (!x11.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), x11);
+        if (!xauth.isEmpty())
+            env.insert(QStringLiteral("XAUTHORITY"), xauth);
+        return env;
+    }
+
+    Kind kind() const { return sessionKind; }
+    int scale() const { return outputScale; }
+    // Logical size of its one output.
+    QSize logicalSize() const { return outputScale == 2 ? QSize(1280, 800) : QSize(1280, 1024); }
+    // Socket name inside runtimeDir().
+    QString waylandDisplay() const { return wayland; }
+    // ":N" of its XWayland.
+    QString xDisplay() const { return x11; }
+    // Empty where XWayland takes every local client (KWin).
+    QString xAuthority() const { return xauth; }
+    QString runtimeDir() const { return folder.isEmpty() ? QString() : folder + QLatin1String("/runtime"); }
+    QString home() const { return folder.isEmpty() ? QString() : folder + QLatin1String("/home"); }
+    QString sessionBusAddress() const { return busAddress; }
+    // KDE: ":N" of the Xvfb that shows KWin's output; input sent there
+    // reaches KWin as real pointer and keyboard input.
+    QString kdeOutputDisplay() const { return outputDisplay; }
+
+    // Every live process it started, descendants in their groups included.
+    QList<qint64> processIds() const
+    {
+        QList<qint64> all;
+        for (const Child &child : processes) {
+            if (child.pid > 0)
+                all += groupMembers(child.pid);
+        }
+        return all;
+    }
+
+    // Runs a program as a client of the session; true when it exits with 0.
+    bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr, int timeoutMs = 20000) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program, args);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return false;
+        }
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // KDE: runs a KWin script (JavaScript, KWin's scripting API) through
+    // KWin's scripting interface on the session bus and gives what it
+    // print()ed, a line each; false when it did not run to its end.
+    //   workspace.clientList()[i]: caption, resourceClass, pid, active,
+    //   demandsAttention, minimized, ... (windowList() in KWin 6)
+    bool kwinScript(const QString &source, QStringList *printed = nullptr)
+    {
+        if (sessionKind != Kde || !compositorRunning())
+            return fail(QStringLiteral("no KWin running"));
+        const QString name = QStringLiteral("vesker-script-") + QString::number(++scripts);
+        const QString path = folder + QLatin1Char('/') + name + QLatin1String(".js");
+        const QByteArray end = "js: " + name.toUtf8() + " end\n";
+        const QByteArray error = "kwin_scripting: " + QFile::encodeName(path) + ':';
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(source.toUtf8() + "\nprint(\"" + name.toUtf8() + " end\");\n") < 0
+            || !file.flush())
+            return fail(QStringLiteral("cannot write ") + path);
+        file.close();
+        const qsizetype from = readLog(QStringLiteral("kwin")).size();
+        const QStringList call{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                               QStringLiteral("org.kde.KWin"), QStringLiteral("--object-path"),
+                               QStringLiteral("/Scripting"), QStringLiteral("--method")};
+        const QString gdbus = QStringLiteral("gdbus");
+        QByteArray output;
+        const bool ran = run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.loadScript"), path, name})
+            && run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.start")})
+            && waitFor([&] {
+                   output = readLog(QStringLiteral("kwin")).mid(from);
+                   return output.contains(end) || output.contains(error) || !compositorRunning();
+               }, 10000)
+            && output.contains(end);
+        run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.unloadScript"), name});
+        if (!ran)
+            return fail(QStringLiteral("the KWin script did not run: ") + QString::fromLocal8Bit(output));
+        if (printed) {
+            printed->clear();
+            for (const QByteArray &line : output.left(output.indexOf(end)).split('\n')) {
+                if (line.startsWith("js: "))
+                    *printed << QString::fromUtf8(line.mid(4));
+            }
+        }
+        return true;
+    }
+
+    // The servers' output so far (or of the last run), for failure messages.
+    QString log() { return why + (folder.isEmpty() ? lastLog : serverLogs()); }
+
+private:
+    static constexpr const char *gsdXsettings = "/usr/libexec/gsd-xsettings";
+
+    struct Child
+    {
+        std::unique_ptr<QProcess> process;
+        pid_t pid = 0; // also its process group
+    };
+
+    bool fail(const QString &message)
+    {
+        why += message + QLatin1Char('\n');
+        return false;
+    }
+
+    static bool running(const QProcess &p) { return p.state() == QProcess::Running; }
+
+    template<typename F>
+    static bool waitFor(F done, int ms = 30000)
+    {
+        return QTest::qWaitFor(done, ms);
+    }
+
+    QString serverLogs() const
+    {
+        QString all;
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            QFile f(folder + QLatin1Char('/') + name);
+            if (f.open(QIODevice::ReadOnly))
+                all += QLatin1String("--- ") + name + QLatin1Char('\n') + QString::fromLocal8Bit(f.readAll().right(4000));
+        }
+        return all;
+    }
+
+    QByteArray readLog(const QString &name) const
+    {
+        QFile f(folder + QLatin1Char('/') + name + QLatin1String(".log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Folders of sessions whose test process died before it could remove
+    // them (its servers went with it).
+    static void removeAbandonedFolders()
+    {
+        const QDir tmp(QStringLiteral("/tmp"));
+        for (const QString &name : tmp.entryList({QStringLiteral("vesker-desktop-*")}, QDir::Dirs)) {
+            QFile owner(tmp.filePath(name) + QLatin1String("/owner"));
+            if (!owner.open(QIODevice::ReadOnly))
+                continue;
+            const pid_t pid = pid_t(owner.readAll().toLongLong());
+            owner.close();
+            if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+                continue;
+            // Its servers may still be on their way out, writing.
+            QFile groups(tmp.filePath(name) + QLatin1String("/groups"));
+            bool ended = true;
+            if (groups.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &group : groups.readAll().split('\n'))
+                    ended = ended && (group.toLongLong() <= 0 || groupMembers(pid_t(group.toLongLong())).isEmpty());
+            }
+            if (ended)
+                QDir(tmp.filePath(name)).removeRecursively();
+        }
+    }
+
+    // Live (not zombie) processes in a process group.
+    static QList<qint64> groupMembers(pid_t group)
+    {
+        QList<qint64> members;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number)
+                continue;
+            QFile stat(QLatin1String("/proc/") + entry + QLatin1String("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // pid (comm) state ppid pgrp ...; comm may hold spaces and ')'.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 2 && fields[0] != "Z" && fields[0] != "X" && fields[2].toLongLong() == group)
+                members << pid;
+        }
+        return members;
+    }
+
+    // What the servers run with: the session's own folders, buses and
+    // identity, and nothing of the caller's display, scale or buses.
+    QProcessEnvironment serverEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_WAYLAND_SHELL_INTEGRATION",
+                                 "GDK_BACKEND", "GDK_SCALE", "GDK_DPI_SCALE", "DESKTOP_STARTUP_ID",
+                                 "XDG_ACTIVATION_TOKEN", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+                                 "XDG_SESSION_CLASS", "XDG_SEAT", "XDG_VTNR", "XDG_SESSION_ID"})
+            env.remove(QLatin1String(name));
+        const auto set = [&env](const char *name, const QString &value) { env.insert(QLatin1String(name), value); };
+        set("XDG_RUNTIME_DIR", runtimeDir());
+        set("HOME", home());
+        set("XDG_CONFIG_HOME", home() + QLatin1String("/.config"));
+        set("XDG_DATA_HOME", home() + QLatin1String("/.local/share"));
+        set("XDG_CACHE_HOME", home() + QLatin1String("/.cache"));
+        set("XDG_STATE_HOME", home() + QLatin1String("/.local/state"));
+        set("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        // No way to the machine's system bus (logind, colord): the same
+        // behaviour on every machine.
+        set("DBUS_SYSTEM_BUS_ADDRESS", QLatin1String("unix:path=") + folder + QLatin1String("/no-system-bus"));
+        set("XDG_SESSION_TYPE", QStringLiteral("wayland"));
+        if (sessionKind == Gnome) {
+            set("XDG_CURRENT_DESKTOP", QStringLiteral("GNOME"));
+            set("XDG_SESSION_DESKTOP", QStringLiteral("gnome"));
+            set("DESKTOP_SESSION", QStringLiteral("gnome"));
+        } else {
+            set("XDG_CURRENT_DESKTOP", QStringLiteral("KDE"));
+            set("XDG_SESSION_DESKTOP", QStringLiteral("KDE"));
+            set("DESKTOP_SESSION", QStringLiteral("plasmawayland"));
+            set("KDE_FULL_SESSION", QStringLiteral("true"));
+            set("KDE_SESSION_VERSION", kdeVersion());
+        }
+        return env;
+    }
+
+    // Plasma 5 or 6, by the KWin library installed beside Qt's.
+    static QString kdeVersion()
+    {
+        const QDir libraries(QLibraryInfo::path(QLibraryInfo::LibrariesPath));
+        return libraries.entryList({QStringLiteral("libkwin.so.6*")}, QDir::Files).isEmpty() ? QStringLiteral("5")
+                                                                                            : QStringLiteral("6");
+    }
+
+    // Starts a server with its output in NAME.log (or its standard output
+    // in outputFile), in a process group of its own that gets SIGTERM when
+    // the test process dies.
+    QProcess &launch(const QString &name, const QString &program, const QStringList &args,
+                     const QProcessEnvironment &extra = {}, const QString &outputFile = {})
+    {
+        processes.push_back({std::make_unique<QProcess>()});
+        QProcess &p = *processes.back().process;
+        QProcessEnvironment env = environment();
+        // No accessibility bus for the servers themselves.
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+        for (const QString &key : extra.keys())
+            env.insert(key, extra.value(key));
+        p.setProcessEnvironment(env);
+        const QString log = folder + QLatin1Char('/') + name + QLatin1String(".log");
+        if (outputFile.isEmpty()) {
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.setStandardOutputFile(log);
+        } else {
+            p.setStandardOutputFile(folder + QLatin1Char('/') + outputFile);
+            p.setStandardErrorFile(log);
+        }
+        p.setWorkingDirectory(folder);
+        const pid_t parent = getpid();
+        p.setChildProcessModifier([parent] {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) // the test process died meanwhile
+                _exit(127);
+        });
+        p.start(program, args);
+        if (p.waitForStarted(10000)) {
+            processes.back().pid = pid_t(p.processId());
+            QFile groups(folder + QLatin1String("/groups")); // for removeAbandonedFolders()
+            if (groups.open(QIODevice::Append))
+                groups.write(QByteArray::number(p.processId()) + '\n');
+        } else
+            fail(name + QLatin1String(": ") + p.errorString());
+        return p;
+    }
+
+    // XWayland's sockets live in /tmp/.X11-unix, which both compositors want
+    // world-writable and sticky, as systemd-tmpfiles makes it at boot; an X
+    // server that made it first under umask 022 leaves it 1755.
+    bool ensureX11SocketFolder()
+    {
+        const char *path = "/tmp/.X11-unix";
+        struct stat st{};
+        if (lstat(path, &st) != 0) {
+            if (mkdir(path, 01777) != 0 && errno != EEXIST)
+                return fail(QStringLiteral("cannot make /tmp/.X11-unix"));
+            if (lstat(path, &st) != 0)
+                return fail(QStringLiteral("cannot read /tmp/.X11-unix"));
+        }
+        if ((st.st_mode & 01777) == 01777)
+            return true;
+        if (st.st_uid == geteuid() && chmod(path, 01777) == 0)
+            return true;
+        return fail(QStringLiteral("/tmp/.X11-unix is not world-writable and sticky (mode %1), and not ours to fix")
+                        .arg(st.st_mode & 07777, 0, 8));
+    }
+
+    // The session bus, then the compositor.
+    bool startSession()
+    {
+        QByteArray pattern("/tmp/vesker-desktop-XXXXXX"); // short: socket paths have a length limit
+        if (!mkdtemp(pattern.data()))
+            return fail(QStringLiteral("cannot make a folder below /tmp"));
+        folder = QFile::decodeName(pattern);
+        QFile owner(folder + QLatin1String("/owner"));
+        if (!owner.open(QIODevice::WriteOnly) || owner.write(QByteArray::number(getpid())) <= 0 || !owner.flush())
+            return fail(QStringLiteral("cannot write in ") + folder);
+        owner.close();
+        if (!QDir(folder).mkpath(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config"))
+            || !QFile::setPermissions(runtimeDir(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return fail(QStringLiteral("cannot make the session's folders in ") + folder);
+        if (!ensureX11SocketFolder())
+            return false;
+
+        const QString busSocket = runtimeDir() + QLatin1String("/bus");
+        QProcess &bus = launch(QStringLiteral("bus"), QStringLiteral("dbus-daemon"),
+                               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                QStringLiteral("--address=unix:path=") + busSocket});
+        if (!waitFor([&] { return QFile::exists(busSocket) || !running(bus); }) || !running(bus))
+            return fail(QStringLiteral("the session bus did not start"));
+        busAddress = QStringLiteral("unix:path=") + busSocket;
+        return sessionKind == Gnome ? startGnome() : startKde();
+    }
+
+    bool compositorRunning() const { return compositor && running(*compositor); }
+
+    // The X window manager has claimed its XWayland's root window.
+    bool waitForWindowManager()
+    {
+        const bool ok = waitFor([this] {
+            QByteArray out;
+            return !compositorRunning()
+                || (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out)
+                    && out.contains("window id"));
+        });
+        return (ok && compositorRunning()) || fail(QStringLiteral("no X window manager on ") + x11);
+    }
+
+    bool startGnome()
+    {
+        const QSize mode = outputScale == 2 ? QSize(2560, 1600) : QSize(1280, 1024);
+        if (outputScale == 2 && !writeMonitorConfig(mode))
+            return fail(QStringLiteral("cannot write the monitor configuration"));
+        const QString name = QStringLiteral("wayland-0");
+        compositor = &launch(QStringLiteral("mutter"), QStringLiteral("mutter"),
+                             {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                              QStringLiteral("--virtual-monitor"),
+                              QString::number(mode.width()) + QLatin1Char('x') + QString::number(mode.height()),
+                              QStringLiteral("--wayland-display=") + name});
+        // It names the display it took once XWayland's sockets are there.
+        static const QRegularExpression displayLine(QStringLiteral("Using public X11 display (:\\d+)"));
+        QString display;
+        waitFor([&] {
+            const QRegularExpressionMatch m = displayLine.match(QString::fromLocal8Bit(readLog(QStringLiteral("mutter"))));
+            if (m.hasMatch())
+                display = m.captured(1);
+            return !compositorRunning()
+                || (!display.isEmpty() && QFile::exists(runtimeDir() + QLatin1Char('/') + name));
+        });
+        if (!compositorRunning() || display.isEmpty())
+            return fail(QStringLiteral("mutter did not come up with XWayland"));
+        const QStringList auth = QDir(runtimeDir()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")},
+                                                              QDir::Files | QDir::Hidden);
+        if (auth.isEmpty())
+            return fail(QStringLiteral("mutter left no XWayland authority file"));
+        wayland = name;
+        x11 = display;
+        xauth = runtimeDir() + QLatin1Char('/') + auth.first();
+        if (!ensureGnomeScale() || !waitForWindowManager())
+            return false;
+        // X11 clients take the scale from Xft.dpi, which gsd-xsettings
+        // derives from mutter's monitor configuration.
+        QProcess &xsettings = launch(QStringLiteral("gsd-xsettings"), QLatin1String(gsdXsettings), {});
+        const QByteArray dpi = "Xft.dpi:\\t" + QByteArray::number(96 * outputScale) + "\\n"; // as xprop prints it
+        QByteArray resources;
+        const bool published = waitFor([&] {
+            return !running(xsettings)
+                || (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
+                    && resources.contains(dpi));
+        });
+        if (!published || !running(xsettings))
+            return fail(QStringLiteral("gsd-xsettings did not publish Xft.dpi %1: ").arg(96 * outputScale)
+                        + QString::fromLocal8Bit(resources));
+        return true;
+    }
+
+    // A saved configuration that puts the virtual monitor at the scale, so
+    // that mutter starts with it.
+    bool writeMonitorConfig(QSize mode) const
+    {
+        QFile file(home() + QLatin1String("/.config/monitors.xml"));
+        return file.open(QIODevice::WriteOnly)
+            && file.write(QStringLiteral(
+                              "<monitors version=\"2\"><configuration><logicalmonitor><x>0</x><y>0</y>"
+                              "<scale>%1</scale><primary>yes</primary><monitor><monitorspec>"
+                              "<connector>Meta-0</connector><vendor>MetaVendor</vendor>"
+                              "<product>MetaVirtualMonitor</product><serial>0x00</serial></monitorspec>"
+                              "<mode><width>%2</width><height>%3</height><rate>60.000</rate></mode></monitor>"
+                              "</logicalmonitor></configuration></monitors>\n")
+                              .arg(outputScale)
+                              .arg(mode.width())
+                              .arg(mode.height())
+                              .toUtf8())
+                > 0
+            && file.flush();
+    }
+
+    bool displayConfig(const QString &method, const QStringList &args, QByteArray *out) const
+    {
+        return run(QStringLiteral("gdbus"),
+                   QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                               QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("--object-path"),
+                               QStringLiteral("/org/gnome/Mutter/DisplayConfig"), QStringLiteral("--method"),
+                               QStringLiteral("org.gnome.Mutter.DisplayConfig.") + method}
+                       + args,
+                   out);
+    }
+
+    // The scale of the first logical monitor in a GetCurrentState answer.
+    static double logicalScale(const QByteArray &state)
+    {
+        static const QRegularExpression logical(
+            QStringLiteral("\\((-?\\d+), (-?\\d+), ([\\d.]+), uint32 \\d+, (true|false), \\["));
+        const QRegularExpressionMatch m = logical.match(QString::fromUtf8(state));
+        return m.hasMatch() ? m.captured(3).toDouble() : 0;
+    }
+
+    // Sets the scale through DisplayConfig (as GNOME Settings does) where
+    // mutter did not take it from the saved configuration.
+    bool ensureGnomeScale()
+    {
+        QByteArray state;
+        if (!waitFor([&] {
+                return !compositorRunning() || displayConfig(QStringLiteral("GetCurrentState"), {}, &state);
+            }) || !compositorRunning())
+            return fail(QStringLiteral("mutter's DisplayConfig did not answer"));
+        if (qFuzzyCompare(logicalScale(state), double(outputScale)))
+            return true;
+        // (serial, [((connector, ...), [(mode id, ...
+        static const QRegularExpression monitor(
+            QStringLiteral("^\\(uint32 (\\d+), \\[\\(\\('([^']+)',[^)]*\\), \\[\\('([^']+)'"));
+        const QRegularExpressionMatch m = monitor.match(QString::fromUtf8(state));
+        if (!m.hasMatch())
+            return fail(QStringLiteral("cannot read mutter's monitors: ") + QString::fromUtf8(state));
+        const QString config = QStringLiteral("[(0, 0, %1.0, uint32 0, true, [('%2', '%3', @a{sv} {})])]")
+                                   .arg(outputScale)
+                                   .arg(m.captured(2), m.captured(3));
+        if (!displayConfig(QStringLiteral("ApplyMonitorsConfig"),
+                           {m.captured(1), QStringLiteral("1"), config, QStringLiteral("@a{sv} {}")}, nullptr)
+            || !displayConfig(QStringLiteral("GetCurrentState"), {}, &state)
+            || !qFuzzyCompare(logicalScale(state), double(outputScale)))
+            return fail(QStringLiteral("mutter did not take scale %1: ").arg(outputScale) + QString::fromUtf8(state));
+        return true;
+    }
+
+    bool startKde()
+    {
+        const QSize logical = logicalSize();
+        // KWin's output: a window on a private Xvfb, as large as the
+        // logical output times the scale.
+        const QString displayFile = QStringLiteral("xvfb.display");
+        QProcess &xvfb = launch(QStringLiteral("xvfb"), QStringLiteral("Xvfb"),
+                                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"),
+                                 QStringLiteral("%1x%2x24").arg(logical.width() * outputScale)
+                                     .arg(logical.height() * outputScale),
+                                 QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")},
+                                {}, displayFile);
+        QByteArray number;
+        waitFor([&] {
+            QFile f(folder + QLatin1Char('/') + displayFile);
+            if (f.open(QIODevice::ReadOnly))
+                number = f.readAll();
+            return number.endsWith('\n') || !running(xvfb);
+        });
+        if (!number.endsWith('\n') || !running(xvfb))
+            return fail(QStringLiteral("Xvfb did not start"));
+        outputDisplay = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+        // The installed binary carries a file capability that containers
+        // refuse to exec; a plain copy runs everywhere.
+        const QString kwin = folder + QLatin1String("/kwin_wayland");
+        if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), kwin)
+            || !QFile::setPermissions(kwin, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return fail(QStringLiteral("cannot copy kwin_wayland"));
+        // KWin starts this once Wayland and XWayland are up, with DISPLAY
+        // and XAUTHORITY of its XWayland. (It splits its command line at
+        // spaces, hence a script.)
+        const QString ready = folder + QLatin1String("/ready.sh");
+        QFile script(ready);
+        if (!script.open(QIODevice::WriteOnly)
+            || script.write("#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n") < 0
+            || !script.flush()
+            || !script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return fail(QStringLiteral("cannot write the start-up script"));
+        script.close();
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("DISPLAY"), outputDisplay);
+        // Tests may take screenshots and load scripts; print() in a KWin
+        // script goes to its log.
+        extra.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+        extra.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+        extra.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kwin_scripting.debug=true"));
+        const QString name = QStringLiteral("wayland-0");
+        compositor = &launch(QStringLiteral("kwin"), kwin,
+                             {QStringLiteral("--x11-display"), outputDisplay, QStringLiteral("--xwayland"),
+                              QStringLiteral("--width"), QString::number(logical.width()), QStringLiteral("--height"),
+                              QString::number(logical.height()), QStringLiteral("--scale"),
+                              QString::number(outputScale), QStringLiteral("--socket"), name,
+                              QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts"), ready},
+                             extra);
+        QByteArray recorded;
+        waitFor([&] {
+            QFile f(ready + QLatin1String(".out"));
+            if (f.open(QIODevice::ReadOnly))
+                recorded = f.readAll();
+            return !recorded.isEmpty() || !compositorRunning();
+        });
+        const QList<QByteArray> lines = recorded.split('\n');
+        if (!compositorRunning() || lines.size() < 2 || !lines[0].startsWith(':'))
+            return fail(QStringLiteral("kwin_wayland did not come up with XWayland"));
+        wayland = name;
+        x11 = QString::fromLocal8Bit(lines[0]);
+        xauth = QString::fromLocal8Bit(lines[1]);
+        return waitForWindowManager();
+    }
+
+    Kind sessionKind;
+    int outputScale;
+    QString folder;
+    QString why;
+    QString lastLog;
+    QString busAddress;
+    QString wayland;
+    QString x11;
+    QString xauth;
+    QString outputDisplay;
+    QProcess *compositor = nullptr;
+    int scripts = 0;
+    std::vector<Child> processes;
+};
