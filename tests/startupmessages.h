@@ -101,6 +101,30 @@ public:
         return done;
     }
 
+    // Sends a message as a launcher does ("new: ID=... NAME=..."), from a
+    // window of its own; false when it could not be sent.
+    bool send(const QByteArray &message)
+    {
+        if (!usable())
+            return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const xcb_window_t from = xcb_generate_id(x);
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, from, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray text = message + '\0';
+        for (qsizetype at = 0; at < text.size(); at += 20) {
+            xcb_client_message_event_t piece = {};
+            piece.response_type = XCB_CLIENT_MESSAGE;
+            piece.format = 8;
+            piece.window = from;
+            piece.type = at == 0 ? begin : more;
+            std::memcpy(piece.data.data8, text.constData() + at, std::size_t(qMin<qsizetype>(20, text.size() - at)));
+            xcb_send_event(x, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char *>(&piece));
+        }
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+        return usable();
+    }
+
 private:
     xcb_atom_t atom(const char *name)
     {

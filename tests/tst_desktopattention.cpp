@@ -3,8 +3,12 @@
 // window (its helper program) ends a set while another window has the
 // focus; the mark must outlast the flash and go when the window is
 // activated. On X11 the compositor publishes the mark in _NET_WM_STATE; on
-// native Wayland KWin tells its scripts.
+// native Wayland KWin tells its scripts. And the launch feedback of a
+// program started on native Wayland with an X11 startup id, as GNOME Shell
+// starts it: mutter ends the launch once the window asks for activation
+// with that id, and says so on its X server.
 #include "desktopsessions.h"
+#include "startupmessages.h"
 #include "testmain.h"
 #include "windowfocus.h"
 #include "xtools.h"
@@ -18,9 +22,22 @@ class TestDesktopAttention : public QObject
 private slots:
     void markLastsUntilActivated_data();
     void markLastsUntilActivated();
+    void launchOnWaylandEndsUnderMutter();
 };
 
 namespace {
+// The X tools and requests of this test go to the session's XWayland.
+void useSessionX(const DesktopSession &session)
+{
+    const QProcessEnvironment env = session.environment();
+    for (const char *name : {"DISPLAY", "XAUTHORITY"}) {
+        if (env.contains(name))
+            qputenv(name, env.value(name).toLocal8Bit());
+        else
+            qunsetenv(name);
+    }
+}
+
 // The helper program: the real window and flash, driven by commands.
 struct Helper
 {
@@ -110,15 +127,8 @@ void TestDesktopAttention::markLastsUntilActivated()
         QSKIP("needs the compositor and its tools (scripts/install-deps.sh test)");
     DesktopSession session{DesktopSession::Kind(kind)};
     QVERIFY2(session.start(), qPrintable(session.log()));
-    // The X tools and requests of this test go to the session's XWayland.
-    const QProcessEnvironment env = session.environment();
-    for (const char *name : {"DISPLAY", "XAUTHORITY"}) {
-        if (env.contains(name))
-            qputenv(name, env.value(name).toLocal8Bit());
-        else
-            qunsetenv(name);
-    }
-    QProcessEnvironment clientEnv = env;
+    useSessionX(session);
+    QProcessEnvironment clientEnv = session.environment();
     clientEnv.insert("QT_QPA_PLATFORM", platform);
     Helper helper;
     QVERIFY2(helper.start(clientEnv), qPrintable(helper.process.readAllStandardError() + session.log()));
@@ -159,6 +169,43 @@ void TestDesktopAttention::markLastsUntilActivated()
         QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, title), QStringLiteral("attention false active true"), 10000);
     }
     QCOMPARE(helper.process.state(), QProcess::Running);
+}
+
+void TestDesktopAttention::launchOnWaylandEndsUnderMutter()
+{
+    if (!DesktopSession::installed(DesktopSession::Gnome))
+        QSKIP("needs mutter and its tools (scripts/install-deps.sh test)");
+    DesktopSession session(DesktopSession::Gnome);
+    QVERIFY2(session.start(), qPrintable(session.log()));
+    useSessionX(session);
+
+    // The launch, announced as GNOME Shell announces it: the entry's name,
+    // space and all, in the id, and the time of the user's request (mutter
+    // drops a launch that is older than its patience at once).
+    XFocusClient clock;
+    const QByteArray time = QByteArray::number(clock.serverTime());
+    const QByteArray id = "vesker-test/Vesker Timer/1-0-host_TIME" + time;
+    StartupMonitor launcher;
+    QVERIFY(launcher.usable());
+    QVERIFY(launcher.send("new: ID=vesker-test/Vesker\\ Timer/1-0-host_TIME" + time
+                          + R"( NAME="Vesker Timer" SCREEN=0 BIN=vesker)"));
+    QTRY_VERIFY(!launcher.messages().isEmpty()); // our own, back from the server
+
+    QProcessEnvironment env = session.environment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    env.insert("DESKTOP_STARTUP_ID", QString::fromUtf8(id));
+    Helper program;
+    QVERIFY2(program.start(env), qPrintable(program.process.readAllStandardError() + session.log()));
+    // mutter gives up on a launch after 15 s; this must come well before.
+    const auto ended = [&] {
+        for (const StartupMessage &message : launcher.messages()) {
+            if (message.type == QLatin1String("remove") && message.values.value("ID") == QString::fromUtf8(id))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(ended, 8000), qPrintable(session.log()));
+    QCOMPARE(program.process.state(), QProcess::Running);
 }
 
 VESKER_TEST_MAIN(TestDesktopAttention)
