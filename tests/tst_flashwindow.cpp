@@ -51,6 +51,8 @@ class TestFlashWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // A window manager that has just started may drop the first windows.
+    void initTestCase() { QVERIFY(waitForWindowManager()); }
     void init();
     void cleanup();
 

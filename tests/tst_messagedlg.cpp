@@ -17,6 +17,8 @@ class TestMessageDlg : public QObject
     Q_OBJECT
 
 private slots:
+    // A window manager that has just started may drop the first windows.
+    void initTestCase() { QVERIFY(waitForWindowManager()); }
     void confirmationAnswers_data();
     void confirmationAnswers();
     void confirmationLooksRight();

@@ -12,6 +12,8 @@ class TestRealWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // A window manager that has just started may drop the first windows.
+    void initTestCase() { QVERIFY(waitForWindowManager()); }
     void focusStartsOnStartAndTabCyclesButtons();
     void realTimerRunsWholeTestCountdown();
     void minimiseAndRestoreKeepTheCountdown();

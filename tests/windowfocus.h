@@ -49,6 +49,32 @@ public:
     // The window the window manager reports active, or 0.
     xcb_window_t active() { return windowProperty(root, activeWindow); }
 
+    // Maps a window of our own until the window manager manages it (sets
+    // its WM_STATE), then destroys it. A window manager that announced itself
+    // may still be starting: openbox then drops a window's map request, and
+    // the window is never shown.
+    bool waitUntilManaging(int timeoutMs)
+    {
+        if (!hasWindowManager())
+            return true; // nobody to wait for
+        const xcb_atom_t wmState = atom("WM_STATE");
+        const xcb_window_t probe = xcb_generate_id(x);
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        QDeadlineTimer deadline(timeoutMs);
+        bool managed = false;
+        do {
+            xcb_unmap_window(x, probe);
+            xcb_map_window(x, probe);
+            xcb_flush(x);
+            managed = QTest::qWaitFor([&] { return hasProperty(probe, wmState); },
+                                      int(qMin<qint64>(1000, deadline.remainingTime())));
+        } while (!managed && !deadline.hasExpired() && usable());
+        xcb_destroy_window(x, probe);
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+        return managed;
+    }
+
     // Asks until the window manager reports `window` active, within the
     // bound; each request carries the server's time of that moment.
     bool activate(xcb_window_t window, int timeoutMs)
@@ -68,7 +94,10 @@ public:
             xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                            reinterpret_cast<const char *>(&message));
             xcb_flush(x);
-            if (QTest::qWaitFor([&] { return active() == window; }, int(qMin<qint64>(500, deadline.remainingTime()))))
+            // Reported active, and holding the keyboard: a window that takes
+            // the focus itself (WM_TAKE_FOCUS) may do so a little later.
+            const auto granted = [&] { return active() == window && hasInputFocus(window); };
+            if (QTest::qWaitFor(granted, int(qMin<qint64>(500, deadline.remainingTime()))))
                 return true;
         } while (!deadline.hasExpired() && usable());
         return false;
@@ -107,6 +136,31 @@ private:
         return found;
     }
 
+    // Whether the keyboard focus is on `window` or inside it.
+    bool hasInputFocus(xcb_window_t window)
+    {
+        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
+        xcb_window_t at = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(focus);
+        while (at != XCB_WINDOW_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && at != root) {
+            if (at == window)
+                return true;
+            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x, xcb_query_tree(x, at), nullptr);
+            at = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(tree);
+        }
+        return false;
+    }
+
+    bool hasProperty(xcb_window_t window, xcb_atom_t property)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        const bool found = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        return found;
+    }
+
     xcb_window_t windowProperty(xcb_window_t window, xcb_atom_t property)
     {
         xcb_get_property_reply_t *reply =
@@ -132,6 +186,16 @@ inline bool activateX11Window(WId window, int timeoutMs = 20000)
 {
     XFocusClient client;
     return client.activate(xcb_window_t(window), timeoutMs);
+}
+
+// Waits until the X server's window manager, if any, manages new windows;
+// true at once off X11 or without a window manager. For a test's start.
+inline bool waitForWindowManager(int timeoutMs = 20000)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    XFocusClient client;
+    return client.waitUntilManaging(timeoutMs);
 }
 
 // Makes one of this program's windows the active one, wherever the test runs:
