@@ -13,7 +13,7 @@ meta="desktop-file-utils appstream dpkg-dev file"
 # Real sound servers the tests start on private sockets.
 sound="pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse libcanberra-pulse dbus-daemon"
 # Wayland compositors and the Qt Wayland plugin for the window-system tests.
-wayland="qt6-wayland weston sway wtype"
+wayland="qt6-wayland weston sway wtype x11-xserver-utils"
 # Real GNOME (mutter, gsd-xsettings) and KDE (KWin) compositors with XWayland.
 desktops="mutter gnome-settings-daemon kwin-wayland xwayland libglib2.0-bin"
 # Debian's own package checks.

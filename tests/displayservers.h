@@ -13,9 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 inline bool haveProgram(const char *name)
@@ -110,8 +114,11 @@ class Compositor : public ServerProcess
 public:
     enum Kind { Sway, Weston };
 
-    explicit Compositor(Kind k)
+    // At `scale`, sway announces its output scaled (weston's headless
+    // output is always 1).
+    explicit Compositor(Kind k, int scale = 1)
         : kind(k)
+        , outputScale(scale)
         // sway refuses to run as root; it runs as nobody then.
         , asRoot(geteuid() == 0)
         , runtime(asRoot && k == Sway ? uid_t(65534) : uid_t(-1), asRoot && k == Sway ? gid_t(65534) : gid_t(-1))
@@ -133,6 +140,7 @@ public:
             if (!file.open(QIODevice::WriteOnly))
                 return false;
             file.write("xwayland disable\nfocus_on_window_activation urgent\n");
+            file.write(QByteArray("output * scale ") + QByteArray::number(outputScale) + '\n');
             file.close();
             env.insert("WLR_BACKENDS", "headless");
             env.insert("WLR_RENDERER", "pixman");
@@ -224,8 +232,71 @@ private:
     }
 
     Kind kind;
+    int outputScale;
     bool asRoot;
     RuntimeFolder runtime;
     QString waylandSocket;
     QString ipcSocket;
+};
+
+// A display server that hangs: a socket that takes every connection and
+// never says a word.
+class SilentSocket
+{
+public:
+    ~SilentSocket()
+    {
+        if (fd >= 0)
+            close(fd);
+        if (!file.isEmpty())
+            unlink(file.constData());
+    }
+
+    // As an X display: the abstract socket the X client library tries first
+    // on Linux, so no folder is needed. Returns its name (":N") or an empty
+    // string.
+    QString listenAsXDisplay()
+    {
+        for (int number = 7000 + int(getpid() % 1000); number < 9000; ++number) {
+            const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+            if (listenOn(path, true))
+                return QStringLiteral(":%1").arg(number);
+        }
+        return {};
+    }
+
+    // As a Wayland socket at `path`.
+    bool listenAt(const QString &path)
+    {
+        if (!listenOn(QFile::encodeName(path), false))
+            return false;
+        file = QFile::encodeName(path);
+        return true;
+    }
+
+private:
+    bool listenOn(const QByteArray &path, bool abstract)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        if (size_t(path.size()) + offset >= sizeof address.sun_path)
+            return false;
+        memcpy(address.sun_path + offset, path.constData(), size_t(path.size()));
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + size_t(path.size()));
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return false;
+        if (bind(s, reinterpret_cast<const sockaddr *>(&address), length) != 0 || listen(s, 64) != 0) {
+            close(s);
+            return false;
+        }
+        if (fd >= 0)
+            close(fd);
+        fd = s;
+        return true;
+    }
+
+    int fd = -1;
+    QByteArray file;
 };

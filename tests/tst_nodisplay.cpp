@@ -4,6 +4,7 @@
 #include "relocatedprogram.h"
 #include "testmain.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -18,6 +19,8 @@ private slots:
     void startWithoutDisplay();
     void startWithoutWaylandPlugin_data();
     void startWithoutWaylandPlugin();
+    void startWithSilentServers_data();
+    void startWithSilentServers();
 };
 
 namespace {
@@ -127,6 +130,53 @@ void TestNoDisplay::startWithoutWaylandPlugin()
     if (!platform.isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     expectOneLine(copy.program(), env, expected);
+}
+
+// Servers that take the connection and then never answer, as a hung or
+// stopped one does: the program still ends with its line, after its own
+// deadlines rather than never.
+void TestNoDisplay::startWithSilentServers_data()
+{
+    QTest::addColumn<QString>("x"); // "silent", "none" (DISPLAY names no server) or "" (unset)
+    QTest::addColumn<QStringList>("expected");
+
+    const QString session = QStringLiteral("graphical session");
+    QTest::newRow("silent compositor alone") << QString() << QStringList({session, "no Wayland compositor answers"});
+    QTest::newRow("silent compositor, DISPLAY without a server")
+        << QString("none") << QStringList({session, "cannot be opened", "no Wayland compositor answers"});
+    QTest::newRow("silent compositor and silent X server")
+        << QString("silent") << QStringList({session, "cannot be opened", "no Wayland compositor answers"});
+}
+
+void TestNoDisplay::startWithSilentServers()
+{
+    QFETCH(QString, x);
+    QFETCH(QStringList, expected);
+
+    RuntimeFolder runtime;
+    QVERIFY(!runtime.path().isEmpty());
+    SilentSocket compositor;
+    const QString socket = runtime.path() + QLatin1String("/wayland-silent");
+    QVERIFY(compositor.listenAt(socket));
+    SilentSocket xServer;
+    QString display;
+    if (x == QLatin1String("silent")) {
+        display = xServer.listenAsXDisplay();
+        QVERIFY(!display.isEmpty());
+    } else if (x == QLatin1String("none")) {
+        display = QStringLiteral(":97531");
+    }
+    if (!display.isEmpty())
+        expected << display;
+    expected << socket;
+
+    QElapsedTimer clock;
+    clock.start();
+    expectOneLine(QStringLiteral(VESKER_PROGRAM), environment(display, socket, true), expected);
+    if (QTest::currentTestFailed())
+        return;
+    // Seconds, not the minute expectOneLine allows.
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
 }
 
 VESKER_TEST_MAIN(TestNoDisplay)

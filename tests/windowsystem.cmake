@@ -6,3 +6,10 @@ vesker_test(tst_windowsystem SOURCES tst_windowsystem.cpp displayservers.h reloc
 target_compile_definitions(tst_windowsystem PRIVATE
     VESKER_PROGRAM="$<TARGET_FILE:vesker>" VESKER_HELPER="$<TARGET_FILE:windowsystem_helper>")
 add_dependencies(tst_windowsystem vesker windowsystem_helper)
+
+# The window system chosen from what the session offers.
+qt_add_executable(windowchoice_helper windowchoice_helper.cpp)
+target_link_libraries(windowchoice_helper PRIVATE veskform Qt6::GuiPrivate)
+vesker_test(tst_windowchoice SOURCES tst_windowchoice.cpp desktopsessions.h displayservers.h relocatedprogram.h testmain.h)
+target_compile_definitions(tst_windowchoice PRIVATE VESKER_CHOICE_HELPER="$<TARGET_FILE:windowchoice_helper>")
+add_dependencies(tst_windowchoice windowchoice_helper)

@@ -1,5 +1,7 @@
 #include "windowsystem.h"
 
+#include "displayprobe.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -7,10 +9,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <wayland-client-core.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -42,35 +40,15 @@ bool requests(const QByteArray &platforms, const QByteArray &name)
     return false;
 }
 
-bool xServerReachable()
+// Native Wayland serves better than an X server beside it only where the
+// compositor draws the frame, so that the whole caption shows, and where it
+// would enlarge the X server's windows: outputs scaled beyond what Xft.dpi
+// has Qt draw at. Elsewhere the X server keeps what only it offers: the
+// stored position and a frame the window manager draws.
+bool waylandServesBetter(const Platform::SessionOffer &offer)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reachable;
-}
-
-// The Wayland client library reports a failed connection on stderr itself
-// ("XDG_RUNTIME_DIR is invalid or not set", ...); while probing, the one
-// line the program prints says it instead.
-bool quietWayland = false;
-
-void waylandLog(const char *format, va_list args)
-{
-    if (!quietWayland)
-        std::vfprintf(stderr, format, args);
-}
-
-bool waylandCompositorReachable()
-{
-    wl_log_set_handler_client(waylandLog);
-    quietWayland = true;
-    wl_display *display = wl_display_connect(nullptr);
-    quietWayland = false;
-    if (!display)
-        return false;
-    wl_display_disconnect(display);
-    return true;
+    const int xScaleDpi = offer.xftDpi > 0 ? offer.xftDpi : 96;
+    return offer.serverDecorations && offer.outputScale > 1 && xScaleDpi < 96 * offer.outputScale;
 }
 
 // The folders Qt loads platform plugins from, in the order it tries them.
@@ -125,16 +103,23 @@ QByteArray Platform::chooseWindowSystem(int argc, char **argv)
 
     // With only DISPLAY there is nothing to choose: Qt's xcb platform finds
     // out itself whether the server answers, so the start costs no extra
-    // connection. With both, the X server is asked first.
-    if (wayland.isEmpty() || xServerReachable())
+    // connection. With both, both are asked.
+    if (wayland.isEmpty()) {
         requestedPlatform = "xcb";
-    else if (waylandCompositorReachable())
-        requestedPlatform = "wayland";
-    else if (x.isEmpty())
-        return "needs a graphical session (no Wayland compositor answers at WAYLAND_DISPLAY " + wayland + ")";
-    else
-        return "needs a graphical session (the X display " + x + " cannot be opened and no Wayland "
-               "compositor answers at " + wayland + ")";
+    } else {
+        const Platform::SessionOffer offer = Platform::probeSession(x, wayland);
+        if (offer.xAnswers && offer.waylandAnswers && waylandServesBetter(offer))
+            requestedPlatform = "wayland;xcb"; // the X server still, without Qt's Wayland plugin
+        else if (offer.xAnswers)
+            requestedPlatform = "xcb";
+        else if (offer.waylandAnswers)
+            requestedPlatform = "wayland";
+        else if (x.isEmpty())
+            return "needs a graphical session (no Wayland compositor answers at WAYLAND_DISPLAY " + wayland + ")";
+        else
+            return "needs a graphical session (the X display " + x + " cannot be opened and no Wayland "
+                   "compositor answers at " + wayland + ")";
+    }
     // Whether Qt finds its plugin for it shows when Qt starts.
     qputenv("QT_QPA_PLATFORM", requestedPlatform);
     return {};

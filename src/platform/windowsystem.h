@@ -4,14 +4,17 @@
 
 // Which window system the program's window goes to, decided before Qt
 // starts. Qt would pick a Wayland compositor whenever WAYLAND_DISPLAY is set,
-// but its Wayland client cannot place the window, draws a title bar of its
-// own where the compositor draws none, and cannot flash the window; on an X
-// server (XWayland included) all of that works.
+// but its Wayland client cannot place the window and draws a title bar of
+// its own where the compositor draws none; on an X server (XWayland
+// included) the window opens where it was and the window manager draws the
+// frame. Only where the compositor draws frames and would enlarge the X
+// server's windows (blurred) does the window go to the compositor itself.
 namespace Platform {
 
 // Tells Qt which platform to use: the user's choice (QT_QPA_PLATFORM,
-// -platform) as it is; else the X server when one is reachable; else the
-// Wayland compositor. Returns what stands in the way of showing a window,
+// -platform) as it is; else, with DISPLAY alone, the X server, unasked;
+// else the compositor where it serves the window better, the X server where
+// that answers, the compositor where only that answers. Returns what stands in the way of showing a window,
 // as one sentence for the user, or an empty string when nothing does.
 QByteArray chooseWindowSystem(int argc, char **argv);
 

@@ -1,0 +1,245 @@
+// The window system the program chooses from what the session offers, with
+// real X servers and Wayland compositors the test starts on private sockets:
+// server-drawn frames, output scale, the X server's Xft.dpi, and servers
+// that never answer.
+#include "desktopsessions.h"
+#include "displayservers.h"
+#include "relocatedprogram.h"
+#include "testmain.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+// The test's own environment less everything that names a window system.
+QProcessEnvironment cleanEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                             "XAUTHORITY", "QT_SCALE_FACTOR"})
+        env.remove(QLatin1String(name));
+    // In a sanitized build: the Wayland client library keeps no frame
+    // pointers, and without the slow unwinder a leak's stack ends there,
+    // out of reach of the suppressions for the libraries above it.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
+    return env;
+}
+
+// Publishes Xft.dpi on the X server, as a desktop's settings daemon does.
+bool setXftDpi(const QString &display, int dpi)
+{
+    QProcess p;
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xrdb"), {"-nocpp", "-merge"});
+    if (!p.waitForStarted(10000))
+        return false;
+    p.write("Xft.dpi: " + QByteArray::number(dpi) + '\n');
+    p.closeWriteChannel();
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The helper: the real window, reporting where it was shown.
+struct Shown
+{
+    QString platform;
+    qreal ratio = 0;
+    QString frame;
+};
+
+class Helper
+{
+public:
+    ~Helper()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.closeWriteChannel();
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    }
+
+    // Starts it and waits until its window is shown; false if it ended
+    // first or took more than `timeout`.
+    bool show(const QString &program, const QProcessEnvironment &env, int timeout = 60000)
+    {
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        if (!process.waitForStarted())
+            return false;
+        QByteArray out;
+        if (!QTest::qWaitFor([&] {
+                out += process.readAllStandardOutput();
+                return out.contains('\n') || process.state() != QProcess::Running;
+            }, timeout))
+            return false;
+        const QList<QByteArray> words = out.trimmed().split(' ');
+        if (words.size() != 4 || words[0] != "shown")
+            return false;
+        shown = {QString::fromLatin1(words[1]), words[2].toDouble(), QString::fromLatin1(words[3])};
+        return true;
+    }
+
+    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+
+    QProcess process;
+    Shown shown;
+};
+}
+
+class TestWindowChoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void choiceFollowsWhatSessionOffers_data();
+    void choiceFollowsWhatSessionOffers();
+    void startsOnWaylandBesideSilentXServer();
+    void choiceInDesktopSession_data();
+    void choiceInDesktopSession();
+};
+
+void TestWindowChoice::choiceFollowsWhatSessionOffers_data()
+{
+    QTest::addColumn<bool>("sway");       // else weston: no server-drawn frames, output at scale 1
+    QTest::addColumn<int>("scale");       // sway's output scale
+    QTest::addColumn<int>("xftDpi");      // on the X server beside it; -1: no X server, 0: unset
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, if set
+    QTest::addColumn<bool>("waylandPlugin");
+    QTest::addColumn<QString>("expected"); // Qt's platform
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QString>("frame");   // "server" or Qt's "own"
+
+    QTest::newRow("frames by sway at scale 1, X server: X")
+        << true << 1 << 0 << QString() << true << "xcb" << 1.0 << "server";
+    QTest::newRow("frames by sway at scale 2, X server unscaled: Wayland")
+        << true << 2 << 0 << QString() << true << "wayland" << 2.0 << "server";
+    QTest::newRow("frames by sway at scale 2, X server at 96 dpi: Wayland")
+        << true << 2 << 96 << QString() << true << "wayland" << 2.0 << "server";
+    QTest::newRow("frames by sway at scale 2, X server at 192 dpi: X")
+        << true << 2 << 192 << QString() << true << "xcb" << 2.0 << "server";
+    QTest::newRow("frames by sway at scale 2, no Wayland plugin: X")
+        << true << 2 << 0 << QString() << false << "xcb" << 1.0 << "server";
+    QTest::newRow("QT_QPA_PLATFORM=xcb beside sway at scale 2")
+        << true << 2 << 0 << "xcb" << true << "xcb" << 1.0 << "server";
+    QTest::newRow("QT_QPA_PLATFORM=wayland beside sway at scale 1")
+        << true << 1 << 0 << "wayland" << true << "wayland" << 1.0 << "server";
+    QTest::newRow("no frames by weston, X server: X")
+        << false << 1 << 0 << QString() << true << "xcb" << 1.0 << "server";
+    QTest::newRow("no frames by weston, no X server: Wayland, Qt's own frame")
+        << false << 1 << -1 << QString() << true << "wayland" << 1.0 << "own";
+}
+
+void TestWindowChoice::choiceFollowsWhatSessionOffers()
+{
+    QFETCH(bool, sway);
+    QFETCH(int, scale);
+    QFETCH(int, xftDpi);
+    QFETCH(QString, platform);
+    QFETCH(bool, waylandPlugin);
+    QFETCH(QString, expected);
+    QFETCH(qreal, ratio);
+    QFETCH(QString, frame);
+    if (!haveProgram(sway ? "sway" : "weston") || (xftDpi >= 0 && (!haveProgram("Xvfb") || !haveProgram("xrdb"))))
+        QSKIP("needs sway, weston, Xvfb and xrdb (scripts/install-deps.sh test)");
+
+    Compositor compositor(sway ? Compositor::Sway : Compositor::Weston, scale);
+    QVERIFY2(compositor.start(), qPrintable(compositor.log()));
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("WAYLAND_DISPLAY", compositor.socket());
+    XServer xserver;
+    if (xftDpi >= 0) {
+        QVERIFY2(!xserver.start().isEmpty(), qPrintable(xserver.log()));
+        env.insert("DISPLAY", xserver.display());
+        if (xftDpi > 0)
+            QVERIFY(setXftDpi(xserver.display(), xftDpi));
+    }
+    if (!platform.isEmpty())
+        env.insert("QT_QPA_PLATFORM", platform);
+
+    const ProgramWithoutWaylandPlugin copy(QStringLiteral(VESKER_CHOICE_HELPER));
+    if (!waylandPlugin)
+        QVERIFY(!copy.program().isEmpty());
+    Helper helper;
+    QVERIFY2(helper.show(waylandPlugin ? QStringLiteral(VESKER_CHOICE_HELPER) : copy.program(), env),
+             qPrintable(helper.errors()));
+    QCOMPARE(helper.shown.platform, expected);
+    QCOMPARE(helper.shown.ratio, ratio);
+    QCOMPARE(helper.shown.frame, frame);
+    // Nothing about a platform that was tried and not taken.
+    const QString err = helper.errors();
+    QVERIFY2(!err.contains(QLatin1String("platform")), qPrintable(err));
+}
+
+// An X server that takes the connection and never answers must not keep
+// the window from a compositor that works.
+void TestWindowChoice::startsOnWaylandBesideSilentXServer()
+{
+    if (!haveProgram("weston"))
+        QSKIP("needs weston (scripts/install-deps.sh test)");
+    Compositor weston(Compositor::Weston);
+    QVERIFY2(weston.start(), qPrintable(weston.log()));
+    SilentSocket xserver;
+    const QString display = xserver.listenAsXDisplay();
+    QVERIFY(!display.isEmpty());
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("WAYLAND_DISPLAY", weston.socket());
+    env.insert("DISPLAY", display);
+
+    QElapsedTimer clock;
+    clock.start();
+    Helper helper;
+    // Seconds, not the minute a start is otherwise allowed.
+    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env, 20000), qPrintable(helper.errors()));
+    qInfo("shown on Wayland after %lld ms", clock.elapsed());
+    QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
+}
+
+// The compositors GNOME and KDE users run, each with its XWayland: the
+// window is sharp at the output's scale and framed by the desktop.
+void TestWindowChoice::choiceInDesktopSession_data()
+{
+    QTest::addColumn<int>("kind"); // DesktopSession::Kind
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<qreal>("ratio");
+
+    // mutter draws no frames for Wayland clients; its settings daemon
+    // publishes Xft.dpi to match the scale.
+    QTest::newRow("GNOME at scale 1: X") << int(DesktopSession::Gnome) << 1 << "xcb" << 1.0;
+    QTest::newRow("GNOME at scale 2: X, scaled by Xft.dpi") << int(DesktopSession::Gnome) << 2 << "xcb" << 2.0;
+    // KWin draws frames, and enlarges a 1x X client at scale 2.
+    QTest::newRow("KDE at scale 1: X") << int(DesktopSession::Kde) << 1 << "xcb" << 1.0;
+    QTest::newRow("KDE at scale 2: Wayland") << int(DesktopSession::Kde) << 2 << "wayland" << 2.0;
+}
+
+void TestWindowChoice::choiceInDesktopSession()
+{
+    QFETCH(int, kind);
+    QFETCH(int, scale);
+    QFETCH(QString, expected);
+    QFETCH(qreal, ratio);
+    const auto desktop = DesktopSession::Kind(kind);
+    if (!DesktopSession::installed(desktop))
+        QSKIP("needs the desktop's compositor (scripts/install-deps.sh test)");
+
+    DesktopSession session(desktop, scale);
+    QVERIFY2(session.start(), qPrintable(session.log()));
+    QProcessEnvironment env = session.environment();
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
+    Helper helper;
+    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env), qPrintable(helper.errors() + session.log()));
+    QCOMPARE(helper.shown.platform, expected);
+    QCOMPARE(helper.shown.ratio, ratio);
+    // The desktop draws the frame: the window manager on X, KWin on Wayland.
+    QCOMPARE(helper.shown.frame, QStringLiteral("server"));
+}
+
+VESKER_TEST_MAIN(TestWindowChoice)
+#include "tst_windowchoice.moc"

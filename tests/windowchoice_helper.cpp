@@ -1,0 +1,51 @@
+// The real window on whatever window system the program chooses, for tests
+// that check the choice. Once the window is shown it reports on stdout
+//   shown PLATFORM RATIO FRAME
+// (Qt's platform name, the window's device pixel ratio, and "own" when Qt
+// draws the frame itself, "server" otherwise), then runs until stdin ends.
+#include "platform/application.h"
+#include "platform/playsound.h"
+#include "veskform.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    app.setTitle(QStringLiteral("Vesker Timer"));
+    Platform::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
+    Application->CreateForm(Main);
+    Main->show();
+
+    QTimer shown;
+    QObject::connect(&shown, &QTimer::timeout, [&] {
+        QWindow *window = Main->windowHandle();
+        if (!window || !window->isExposed())
+            return;
+        shown.stop();
+        // A frame Qt draws itself shows as margins its own window holds; on
+        // X11 the margins are the window manager's.
+        const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+        const bool ownFrame = !onX && !window->handle()->frameMargins().isNull();
+        std::printf("shown %s %g %s\n", qPrintable(QGuiApplication::platformName()), window->devicePixelRatio(),
+                    ownFrame ? "own" : "server");
+        std::fflush(stdout);
+    });
+    shown.start(20);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [] {
+        char buffer[64];
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            QCoreApplication::quit();
+    });
+    app.exec();
+    delete Main;
+    return 0;
+}
