@@ -21,8 +21,9 @@
 class XFocusClient
 {
 public:
-    XFocusClient()
-        : x(xcb_connect(nullptr, nullptr))
+    // On the X server of DISPLAY, or of `display` (":N").
+    explicit XFocusClient(const char *display = nullptr)
+        : x(xcb_connect(display, nullptr))
     {
         if (xcb_connection_has_error(x))
             return;
