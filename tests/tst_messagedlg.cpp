@@ -95,17 +95,13 @@ void TestMessageDlg::confirmationLooksRight()
     QRect frame;
     bool active = false;
     ModalAnswer reply([&](QMessageBox *box) {
-        // The frame is known once the window manager has framed and shown
-        // the box; until Qt has read the frame back after the reparenting
-        // it may report nonsense (seen: a 1x1 frame round a whole box).
-        active = QTest::qWaitForWindowExposed(box, 20000) && makeActive(box)
-            && QTest::qWaitFor([box] { return box->frameGeometry().contains(box->geometry()); }, 20000);
+        active = makeActive(box);
         order = texts(buttonsLeftToRight(box));
         defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
         focusText = QApplication::focusWidget() ? QApplication::focusWidget()->property("text").toString() : QString();
         escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
         icon = box->icon();
-        frame = box->frameGeometry();
+        frame = frameOnScreen(box);
         box->done(QMessageBox::No);
     });
     MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0);

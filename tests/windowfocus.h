@@ -7,6 +7,8 @@
 // newly mapped window; a request from a pager they do grant.
 
 #include <QDeadlineTimer>
+#include <QList>
+#include <QRect>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
@@ -49,6 +51,22 @@ public:
 
     // The window the window manager reports active, or 0.
     xcb_window_t active() { return windowProperty(root, activeWindow); }
+
+    // The window manager's _NET_FRAME_EXTENTS of `window` (left, right,
+    // top, bottom), or nothing while it has not set them.
+    QList<std::uint32_t> frameExtents(xcb_window_t window)
+    {
+        const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        QList<std::uint32_t> values;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
+            values = {v[0], v[1], v[2], v[3]};
+        }
+        std::free(reply);
+        return values;
+    }
 
     // Maps a window of our own until the window manager manages it (sets
     // its WM_STATE), then destroys it. A window manager that announced itself
@@ -213,4 +231,25 @@ inline bool makeActive(QWidget *widget, int timeoutMs = 20000)
     }
     window->activateWindow();
     return QTest::qWaitForWindowActive(window, timeoutMs);
+}
+
+// The window's frame as the window manager drew it: on X11 with a window
+// manager its client area grown by the _NET_FRAME_EXTENTS it published (Qt's
+// own idea of the frame, read while the window manager is still reparenting,
+// can stay wrong), elsewhere Qt's frame geometry. Empty when the window
+// manager published none within the bound.
+inline QRect frameOnScreen(QWidget *widget, int timeoutMs = 20000)
+{
+    QWidget *window = widget->window();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        XFocusClient client;
+        if (client.hasWindowManager()) {
+            QList<std::uint32_t> e;
+            if (!QTest::qWaitFor([&] { return !(e = client.frameExtents(xcb_window_t(window->winId()))).isEmpty(); },
+                                 timeoutMs))
+                return {};
+            return window->geometry().adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+        }
+    }
+    return window->frameGeometry();
 }
