@@ -16,13 +16,15 @@ set_property(TEST tst_soundserver PROPERTY ENVIRONMENT_MODIFICATION ${soundserve
 # PulseAudio through ALSA's default device, which the pulseaudio package
 # routes to a running server.
 add_test(NAME tst_soundserver_alsa COMMAND tst_soundserver
-    laterServerIsHeard chimeReachesSink hangingServerKeepsWindowAnswering)
+    laterServerIsHeard chimeReachesSink restartBetweenChimes fifoThenRealFile restartsKeepResourcesBounded
+    hangingServerKeepsWindowAnswering)
 set_tests_properties(tst_soundserver_alsa PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VESKER_SOUND_SERVER=pulseaudio;CANBERRA_DRIVER=alsa"
     ENVIRONMENT_MODIFICATION "${soundserver_clean_env}")
 
 # PipeWire with its PulseAudio service, through libcanberra-pulse.
-add_test(NAME tst_soundserver_pipewire COMMAND tst_soundserver laterServerIsHeard chimeReachesSink)
+add_test(NAME tst_soundserver_pipewire COMMAND tst_soundserver
+    laterServerIsHeard chimeReachesSink restartBetweenChimes fifoThenRealFile requestMeetsPlayingChime)
 set_tests_properties(tst_soundserver_pipewire PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VESKER_SOUND_SERVER=pipewire;CANBERRA_DRIVER=pulse"
     ENVIRONMENT_MODIFICATION "${soundserver_clean_env}")

@@ -20,6 +20,20 @@
 #include <memory>
 #include <vector>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+// Servers and recorders end with the test process, however it ends: the
+// kernel kills each one when its parent dies (a stopped server too).
+inline void endWithParent(QProcess &process)
+{
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(127);
+    });
+}
+
 class SoundServer
 {
 public:
@@ -175,6 +189,7 @@ private:
     bool launch(const QString &program, const QStringList &args, QString *why)
     {
         auto p = std::make_unique<QProcess>();
+        endWithParent(*p);
         p->setProcessEnvironment(environment());
         p->setStandardOutputFile(dir.filePath(program + ".log"), QIODevice::Append);
         p->setStandardErrorFile(dir.filePath(program + ".log"), QIODevice::Append);
@@ -240,6 +255,7 @@ public:
     // Starts recording and waits until the server feeds the recorder.
     bool start(QString *why)
     {
+        endWithParent(parec);
         parec.setProcessEnvironment(server.environment());
         parec.setStandardOutputFile(file.fileName());
         parec.start("parec", {"--latency-msec=20", "-d", "s.monitor", "--raw", "--format=s16le",
@@ -260,6 +276,9 @@ public:
         return true;
     }
 
+    // What the recorder has written out so far (it holds back a little).
+    QList<qint16> soFar() const { return samplesOf(file.fileName()); }
+
     // Ends the recorder (by its process id; it writes out what it holds).
     QList<qint16> stop()
     {
@@ -270,17 +289,23 @@ public:
                 parec.waitForFinished();
             }
         }
-        QFile f(file.fileName());
+        return samplesOf(file.fileName());
+    }
+
+private:
+    static QList<qint16> samplesOf(const QString &path)
+    {
+        QFile f(path);
         QList<qint16> samples;
         if (!f.open(QIODevice::ReadOnly))
             return samples;
         const QByteArray bytes = f.readAll();
         samples.resize(bytes.size() / 2);
-        memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+        if (!samples.isEmpty())
+            memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
         return samples;
     }
 
-private:
     const SoundServer &server;
     QTemporaryDir dir;
     QFile file{dir.filePath("sink.raw")};

@@ -16,7 +16,6 @@
 #include <QtEndian>
 
 #include <cstring>
-#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,57 +82,6 @@ QByteArray wavHeader(int channels, qint64 dataBytes)
     qToLittleEndian<quint32>(quint32(dataBytes), p + 40);
     return h;
 }
-
-// A ten-second WAV whose samples reach the player only as the test feeds
-// them: a FIFO holding the header and a first few samples. A player reading
-// it stays busy, i.e. the sound is "still playing", until the test feeds the
-// rest, so a second request meets it mid-way on any machine.
-class SlowSound
-{
-public:
-    static constexpr qint64 dataBytes = 10 * 44100 * 2;
-
-    explicit SlowSound(const QString &path)
-    {
-        if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
-            return;
-        // Read-write: opening never waits for the player, and writes never
-        // raise SIGPIPE once the player has let go.
-        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
-        if (fd < 0)
-            return;
-        const QByteArray head = wavHeader(1, dataBytes) + QByteArray(8192, '\0');
-        ok = ::write(fd, head.constData(), size_t(head.size())) == head.size();
-        fed = 8192;
-    }
-    ~SlowSound()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    SlowSound(const SlowSound &) = delete;
-    SlowSound &operator=(const SlowSound &) = delete;
-
-    bool isValid() const { return ok; }
-
-    // Writes as much of the rest as the FIFO takes now.
-    void feed()
-    {
-        static const QByteArray silence(64 * 1024, '\0');
-        while (fed < dataBytes) {
-            const ssize_t n = ::write(fd, silence.constData(),
-                                      size_t(qMin<qint64>(silence.size(), dataBytes - fed)));
-            if (n <= 0)
-                return;
-            fed += n;
-        }
-    }
-
-private:
-    int fd = -1;
-    bool ok = false;
-    qint64 fed = 0;
-};
 
 // ALSA configurations a scenario can run with.
 QByteArray alsaConfig(const QString &kind, const QString &pcmDir)
@@ -205,9 +153,8 @@ public:
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    // Runs the requests ("FLAGS PATH" pairs); with a slow sound, feeds it
-    // once every request has been made.
-    Outcome run(const QStringList &requests, SlowSound *slow = nullptr)
+    // Runs the requests ("FLAGS PATH" pairs).
+    Outcome run(const QStringList &requests)
     {
         Outcome o;
         QProcess probe;
@@ -241,16 +188,6 @@ public:
         if (!probe.waitForStarted())
             return o;
         const qsizetype requestCount = requests.size() / 2;
-        if (slow) {
-            if (!QTest::qWaitFor([&] { return reportLines().size() >= requestCount; }, 10000))
-                probe.kill();
-            const bool ended = QTest::qWaitFor([&] {
-                slow->feed();
-                return probe.state() == QProcess::NotRunning;
-            }, 30000);
-            if (!ended)
-                probe.kill();
-        }
         if (!probe.waitForFinished(30000))
             probe.kill();
         o.exitCode = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
@@ -323,8 +260,7 @@ private slots:
     void shippedSound();
     void play_data();
     void play();
-    void playingSound_data();
-    void playingSound();
+    void stuckSoundThread();
 
 private:
     qint64 oursBytes = -1;  // PCM of the shipped sound
@@ -422,6 +358,12 @@ void TestPlaySound::play_data()
     QTest::newRow("text file") << "capture" << QStringList() << "text" << fixture << playFlags << true << "theme";
     QTest::newRow("directory") << "capture" << QStringList() << "directory" << fixture << playFlags << true << "theme";
     QTest::newRow("unreadable") << "capture" << QStringList() << "unreadable" << fixture << playFlags << true << "theme";
+    QTest::newRow("FIFO") << "capture" << QStringList() << "fifo" << fixture << playFlags << true << "theme";
+    QTest::newRow("symlink to a FIFO") << "capture" << QStringList() << "link to fifo" << fixture << playFlags << true << "theme";
+    QTest::newRow("device") << "capture" << QStringList() << "" << "/dev/zero" << playFlags << true << "theme";
+    QTest::newRow("header only") << "capture" << QStringList() << "header only" << fixture << playFlags << true << "theme";
+    QTest::newRow("data chunk cut off") << "capture" << QStringList() << "data cut off" << fixture << playFlags << true << "theme";
+    QTest::newRow("symlink to the sound") << "capture" << QStringList() << "link" << fixture << playFlags << true << "ours";
     QTest::newRow("missing, SND_NODEFAULT") << "capture" << QStringList() << "" << fixture << noDefault << false << "nothing";
     QTest::newRow("text file, SND_NODEFAULT") << "capture" << QStringList() << "text" << fixture << noDefault << false << "nothing";
     QTest::newRow("no default device") << "no default pcm" << QStringList() << "" << shipped << playFlags << false << "nothing";
@@ -453,6 +395,18 @@ void TestPlaySound::play()
         QVERIFY(scene.write("fixture.wav", "This is a note, not a sound.\n"));
     } else if (fixture == "directory") {
         QVERIFY(QDir(dir).mkdir("fixture.wav"));
+    } else if (fixture == "fifo") {
+        QVERIFY(mkfifo(QFile::encodeName(fixtureFile).constData(), 0600) == 0);
+    } else if (fixture == "link to fifo") {
+        QVERIFY(mkfifo(QFile::encodeName(scene.path("fifo")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(scene.path("fifo"), fixtureFile));
+    } else if (fixture == "header only") {
+        QVERIFY(scene.write("fixture.wav", wavHeader(1, 0)));
+    } else if (fixture == "data cut off") {
+        // The header promises a second of sound; not one sample follows.
+        QVERIFY(scene.write("fixture.wav", wavHeader(1, 88200)));
+    } else if (fixture == "link") {
+        QVERIFY(QFile::link(Platform::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
     } else if (fixture == "unreadable") {
         // Root reads a file whatever its mode, so then the probe runs as
         // "nobody".
@@ -480,50 +434,25 @@ void TestPlaySound::play()
     }
 }
 
-// Requests that meet a sound still playing (a slow one, see SlowSound).
-void TestPlaySound::playingSound_data()
+// The default sound of the theme is a FIFO, so the request for a missing
+// file keeps the sound thread waiting for good. The next request, made once
+// it has waited long enough to count as stuck, still plays.
+void TestPlaySound::stuckSoundThread()
 {
-    QTest::addColumn<QString>("second");
-    QTest::addColumn<unsigned>("flags");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<bool>("started");
-    QTest::addColumn<bool>("firstStopped");
-    QTest::addColumn<bool>("secondHeard");
-
-    const QString shipped = QString::fromLatin1(shippedPath);
-    QTest::newRow("new request restarts") << shipped << playFlags << true << true << true << true;
-    QTest::newRow("SND_NOSTOP leaves it playing") << shipped << (playFlags | SND_NOSTOP) << false << false << false << false;
-    QTest::newRow("null sound stops it") << "<null>" << playFlags << false << false << true << false;
-}
-
-void TestPlaySound::playingSound()
-{
-    QFETCH(QString, second);
-    QFETCH(unsigned, flags);
-    QFETCH(bool, accepted);
-    QFETCH(bool, started);
-    QFETCH(bool, firstStopped);
-    QFETCH(bool, secondHeard);
-
     Scene scene;
-    SlowSound slow(scene.path("slow.wav"));
-    QVERIFY(slow.isValid());
-    const Outcome o = scene.run({hex(playFlags), scene.path("slow.wav"), hex(flags), second}, &slow);
+    QVERIFY(QDir(scene.dirPath()).mkpath("data/sounds/freedesktop/stereo"));
+    QVERIFY(mkfifo(QFile::encodeName(scene.path("data/sounds/freedesktop/stereo/complete.oga")).constData(), 0600) == 0);
+    scene.env.insert("XDG_DATA_HOME", scene.path("data"));
+    // canberra remembers where it found each event; not here.
+    scene.env.insert("XDG_CACHE_HOME", scene.path("cache"));
+    // Past the 5 s after which a request counts as stuck.
+    scene.env.insert("VESKER_PROBE_WAIT_MS", "7000");
+    const Outcome o = scene.run({hex(playFlags), scene.path("nosuch.wav"), hex(playFlags), QString::fromLatin1(shippedPath)});
     checkQuiet(o, 2);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(o.accepted, (QList<bool>{true, accepted}));
-    QCOMPARE(o.results, (QList<bool>{true, started}));
-
-    QCOMPARE(o.pcmSizes.size(), secondHeard ? 2 : 1);
-    // Stopped: what it had played when the second request came, well short
-    // of the whole; two overlapping sounds would give the whole of both.
-    if (firstStopped)
-        QVERIFY2(o.pcmSizes.first() < SlowSound::dataBytes / 4, qPrintable(QString::number(o.pcmSizes.first())));
-    else
-        QCOMPARE(o.pcmSizes.first(), SlowSound::dataBytes);
-    if (secondHeard)
-        QCOMPARE(o.pcmSizes.last(), oursBytes);
+    QCOMPARE(o.results, (QList<bool>{false, true}));
+    QCOMPARE(o.pcmSizes, QList<qint64>{oursBytes});
 }
 
 VESKER_TEST_MAIN(TestPlaySound)

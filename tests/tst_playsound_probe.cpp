@@ -7,6 +7,8 @@
 // line per request, "<result> <started> <nanoseconds blocked>", written
 // once the sound thread has carried it out (started: whether that started
 // a sound), and then "ended" (or "still playing" after 30 s).
+// VESKER_PROBE_WAIT_MS (default 30000) bounds the wait for each request;
+// one not carried out by then reports started 0.
 
 #include "platform/playsound.h"
 
@@ -26,6 +28,8 @@ int main(int argc, char *argv[])
     if (!report.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return 3;
 
+    const int wait = qEnvironmentVariableIsSet("VESKER_PROBE_WAIT_MS")
+        ? qEnvironmentVariableIntValue("VESKER_PROBE_WAIT_MS") : 30000;
     for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
         const unsigned flags = args.at(i).toUInt(nullptr, 16);
         const QByteArray path = args.at(i + 1).toLocal8Bit();
@@ -35,7 +39,7 @@ int main(int argc, char *argv[])
         clock.start();
         const bool accepted = PlaySoundA(sound, nullptr, flags);
         const qint64 blocked = clock.nsecsElapsed();
-        const bool carriedOut = QTest::qWaitFor([] { return !Platform::soundProgress().busy; }, 30000);
+        const bool carriedOut = QTest::qWaitFor([] { return !Platform::soundProgress().busy; }, wait);
         const Platform::SoundProgress progress = Platform::soundProgress();
         const bool started = carriedOut && progress.done > doneBefore && progress.lastStarted;
         report.write(QByteArray::number(accepted) + ' ' + QByteArray::number(started) + ' '

@@ -9,6 +9,7 @@
 #include "testmain.h"
 #include "xtools.h"
 
+#include "platform/playsound.h"
 #include "platform/soundpath.h"
 
 #include <QDirIterator>
@@ -16,6 +17,8 @@
 #include <QScopeGuard>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 // 16-bit samples of the first channel of a PCM WAV file, and its rate.
@@ -61,6 +64,39 @@ bool hasThread(qint64 pid, const QByteArray &name)
 }
 
 const char *const chimePath = "\\WINDOWS\\Media\\tada.wav";
+
+// How many threads and open files this process has.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+int fdCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::Dirs
+                                                             | QDir::NoDotAndDotDot).size());
+}
+
+// The resident memory of this process, in kB.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// The streams that play on the server now: ours, since the recorder's is a
+// source output.
+int sinkInputs(const SoundServer &server)
+{
+    const QString out = server.pactl({"list", "short", "sink-inputs"});
+    return out.isEmpty() ? -1 : int(out.split(u'\n', Qt::SkipEmptyParts).size());
+}
 }
 
 class TestSoundServer : public QObject
@@ -71,6 +107,11 @@ private slots:
     void initTestCase();
     void laterServerIsHeard();
     void chimeReachesSink();
+    void restartBetweenChimes();
+    void fifoThenRealFile();
+    void requestMeetsPlayingChime_data();
+    void requestMeetsPlayingChime();
+    void restartsKeepResourcesBounded();
     void hangingServerKeepsWindowAnswering();
     void closingWithHangingServerExits();
 
@@ -80,6 +121,10 @@ private:
     // the sound heard at the sink lasted; false (and a failed test) when
     // something on the way failed.
     bool clickChime(FormFixture &f, double *heardSeconds);
+
+    // Plays the chime through PlaySoundA and waits until the sound thread
+    // has carried it out.
+    bool requestChime(unsigned flags = SND_FILENAME | SND_ASYNC);
 
     std::unique_ptr<SoundServer> server;
     double chimeSeconds = 0; // how long our chime sounds, from the file
@@ -173,6 +218,169 @@ void TestSoundServer::chimeReachesSink()
         return;
     QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
              qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
+}
+
+bool TestSoundServer::requestChime(unsigned flags)
+{
+    const unsigned long long before = Platform::soundProgress().done;
+    PlaySoundA(chimePath, nullptr, flags);
+    if (!QTest::qWaitFor([before] {
+            const Platform::SoundProgress p = Platform::soundProgress();
+            return !p.busy && p.done > before;
+        }, 20000)) {
+        QTest::qFail("the sound thread did not carry out the request within 20 s", __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+// The server restarts between two chimes (as after an update, or a user
+// who restarts it): the first chime after it is heard, in full.
+void TestSoundServer::restartBetweenChimes()
+{
+    if (!ensureServer())
+        return;
+    FormFixture f;
+    Platform::setPlaySoundHandler(nullptr);
+    double heard = 0;
+    if (!clickChime(f, &heard))
+        return;
+    QVERIFY2(heard > 0, "no chime before the restart");
+
+    server->stop();
+    if (!ensureServer())
+        return;
+    if (!clickChime(f, &heard))
+        return;
+    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
+             qPrintable(QStringLiteral("heard %1 s of a %2 s chime after the restart").arg(heard).arg(chimeSeconds)));
+    QCOMPARE(Platform::soundProgress().lastStarted, true);
+}
+
+// A FIFO in place of the sound file never holds up the sound thread: it
+// gets the default sound, and the real file plays again at once after it.
+void TestSoundServer::fifoThenRealFile()
+{
+    if (!ensureServer())
+        return;
+    FormFixture f;
+    Platform::setPlaySoundHandler(nullptr);
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("tada.wav"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+
+    const unsigned long long before = Platform::soundProgress().done;
+    PlaySoundA(fifo.constData(), nullptr, SND_FILENAME | SND_ASYNC);
+    QTRY_VERIFY_WITH_TIMEOUT(Platform::soundProgress().done > before && !Platform::soundProgress().busy, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::isSoundPlaying(), 20000);
+
+    double heard = 0;
+    if (!clickChime(f, &heard))
+        return;
+    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
+             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
+}
+
+// A request while our chime plays, on the server: at most one stream of
+// ours plays at any time, and what the request asks for is what is heard.
+void TestSoundServer::requestMeetsPlayingChime_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<QString>("heard"); // "again": the chime restarted; "once": left playing; "cut": stopped
+
+    const unsigned play = SND_FILENAME | SND_ASYNC;
+    QTest::newRow("new request restarts") << QString::fromLatin1(chimePath) << play << "again";
+    QTest::newRow("SND_NOSTOP leaves it playing") << QString::fromLatin1(chimePath) << (play | SND_NOSTOP) << "once";
+    QTest::newRow("null sound stops it") << QString() << play << "cut";
+}
+
+void TestSoundServer::requestMeetsPlayingChime()
+{
+    QFETCH(QString, second);
+    QFETCH(unsigned, flags);
+    QFETCH(QString, heard);
+
+    if (qgetenv("CANBERRA_DRIVER") == "alsa")
+        QSKIP("ALSA closes a cancelled stream on a thread of its own, a moment after the next opens");
+    if (!ensureServer())
+        return;
+    Platform::setPlaySoundHandler(nullptr);
+    SinkRecording recording(*server);
+    QString why;
+    QVERIFY2(recording.start(&why), qPrintable(why));
+    QVERIFY(requestChime());
+    QCOMPARE(Platform::soundProgress().lastStarted, true);
+    // Well into the chime, as the server plays it.
+    QVERIFY2(QTest::qWaitFor([&recording] { return loudSeconds(recording.soFar(), 44100) > 0.3; }, 10000),
+             "the chime was not heard");
+    const double before = loudSeconds(recording.soFar(), 44100);
+
+    const QByteArray path = second.toLocal8Bit();
+    PlaySoundA(second.isNull() ? nullptr : path.constData(), nullptr, flags);
+    int most = 0;
+    const bool ended = QTest::qWaitFor([&] {
+        most = qMax(most, sinkInputs(*server));
+        return !Platform::isSoundPlaying() && !Platform::soundProgress().busy;
+    }, 20000);
+    QVERIFY2(ended, "the sound did not end within 20 s");
+    QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(*server), 0, 10000);
+    const double total = loudSeconds(recording.stop(), 44100);
+    QVERIFY2(most <= 1, qPrintable(QStringLiteral("%1 streams of ours played at once").arg(most)));
+
+    const QString seen = QStringLiteral("heard %1 s, %2 s of it before the request; the chime lasts %3 s")
+                             .arg(total).arg(before).arg(chimeSeconds);
+    if (heard == "again")
+        QVERIFY2(total > before + chimeSeconds - 0.25, qPrintable(seen));
+    else if (heard == "once")
+        QVERIFY2(qAbs(total - chimeSeconds) < 0.25, qPrintable(seen));
+    else
+        QVERIFY2(total < chimeSeconds - 0.25, qPrintable(seen));
+}
+
+// Restart after restart with a chime between each: the threads and open
+// files of the process stay where they were after the second.
+// VESKER_SOUND_RESTARTS sets how many (bench/sound-restarts.sh).
+void TestSoundServer::restartsKeepResourcesBounded()
+{
+    int cycles = qEnvironmentVariableIntValue("VESKER_SOUND_RESTARTS");
+    if (cycles <= 0)
+        cycles = 500;
+    if (!ensureServer())
+        return;
+    Platform::setPlaySoundHandler(nullptr);
+    QVERIFY(requestChime());
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::isSoundPlaying(), 20000);
+    int threads = 0, fds = 0;
+    long rss = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        server->stop();
+        // One chime finds no server: the context is given up while the
+        // driver may still be ending the chime cut short by the restart.
+        if (!requestChime())
+            return;
+        QVERIFY2(!Platform::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        if (!ensureServer())
+            return;
+        if (!requestChime())
+            return;
+        QVERIFY2(Platform::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        // The next restart cuts it short, as a restart in the middle of a
+        // chime does.
+        // Counted after the second: the first may load what stays loaded.
+        if (cycle == 2) {
+            threads = threadCount();
+            fds = fdCount();
+            rss = residentKb();
+        }
+    }
+    qInfo("%d restarts in %lld ms; after the second and the last: threads %d, %d; open files %d, %d; "
+          "resident %ld kB, %ld kB", cycles, clock.elapsed(), threads, threadCount(), fds, fdCount(), rss,
+          residentKb());
+    QVERIFY2(threadCount() <= threads + 1, qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
+    QVERIFY2(fdCount() <= fds + 2, qPrintable(QStringLiteral("%1 open files, %2 before").arg(fdCount()).arg(fds)));
 }
 
 // A server that stops answering: the real timer ticks on every second, a

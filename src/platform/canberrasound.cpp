@@ -3,6 +3,13 @@
 #include <alsa/asoundlib.h>
 #include <canberra.h>
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +19,15 @@ namespace {
 constexpr uint32_t soundId = 1;
 
 Platform::CanberraSound::Finished finishedHandler = nullptr;
+
+// Loading and unloading drivers goes through one list of modules that is not
+// safe to change from two threads at once; a second sound thread exists
+// only after the first got stuck (soundworker.cpp).
+std::mutex &driverLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 extern "C" void soundFinished(ca_context *, uint32_t, int, void *userdata)
 {
@@ -25,30 +41,40 @@ extern "C" void dropAlsaMessage(const char *, int, const char *, int, const char
 {
 }
 
-bool isReadableFile(const QByteArray &path)
+// Destroying a context unloads its driver. The ALSA driver's player threads
+// still run a few instructions of the driver after they let the context go,
+// and would crash in unloaded code; a driver once loaded therefore stays
+// loaded (it is loaded again at the next context anyway).
+extern "C" int keepDriverLoaded(struct dl_phdr_info *info, size_t, void *)
 {
-    struct stat st = {};
-    return !path.isEmpty() && stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
-        && access(path.constData(), R_OK) == 0;
+    const char *name = info->dlpi_name;
+    if (name && std::strstr(name, "/libcanberra-0.30/")) {
+        if (void *handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(handle);
+    }
+    return 0;
 }
 
-// What an error of ca_context_play says. ALSA without a device (or with its
-// default routed to a sound server that is not running) reports "not found"
-// for the device, so that means the output only when the file is there.
-Platform::CanberraSound::Outcome outcomeOf(int error, const QByteArray &file)
+// What an error of ca_context_play says: about the sound, or about the way
+// out (a server or device that is not there, went away or turned us down).
+// ALSA without a device (or with its default routed to a sound server that
+// is not running) reports "not found" for the device; files are checked
+// before they are played, so it is never the file.
+Platform::CanberraSound::Outcome outcomeOf(int error)
 {
     using Outcome = Platform::CanberraSound::Outcome;
     switch (error) {
     case CA_SUCCESS:
         return Outcome::Started;
     case CA_ERROR_NOTFOUND:
-        return file.isEmpty() || isReadableFile(file) ? Outcome::NoOutput : Outcome::BadSound;
-    case CA_ERROR_NOTAVAILABLE:
+    case CA_ERROR_STATE:        // the connection is no longer up
     case CA_ERROR_DISCONNECTED:
+    case CA_ERROR_DESTROYED:    // the server ended the connection
+    case CA_ERROR_ACCESS:       // a server (or device) that refuses us
+    case CA_ERROR_NOTAVAILABLE: // no server, or the device is busy
     case CA_ERROR_NODRIVER:
-    case CA_ERROR_STATE:
     case CA_ERROR_FORKED:
-    case CA_ERROR_IO: // a server that stopped answering: it timed out
+    case CA_ERROR_IO:           // a server that stopped answering: it timed out
         return Outcome::NoOutput;
     default:
         return Outcome::BadSound;
@@ -57,11 +83,66 @@ Platform::CanberraSound::Outcome outcomeOf(int error, const QByteArray &file)
 
 // Errors after which the context cannot reach a server that comes back.
 // After a time-out it can: the same connection works again once the server
-// answers.
+// answers, and a second try would only wait as long again.
 bool contextIsLost(int error)
 {
     return error != CA_SUCCESS && error != CA_ERROR_IO;
 }
+
+// Whether a RIFF WAVE file holds at least one frame of samples; *isWav says
+// whether it is one at all.
+bool wavHasSamples(int fd, off_t fileSize, bool *isWav)
+{
+    unsigned char head[12];
+    *isWav = false;
+    if (pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) || std::memcmp(head, "RIFF", 4) != 0
+        || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    *isWav = true;
+    const auto field = [](const unsigned char *p, int n) {
+        std::uint32_t v = 0;
+        for (int k = n - 1; k >= 0; --k)
+            v = v << 8 | p[k];
+        return v;
+    };
+    std::uint32_t frameBytes = 1;
+    off_t at = 12;
+    for (int chunks = 0; chunks < 256 && at + 8 <= fileSize; ++chunks) {
+        unsigned char chunk[24];
+        const ssize_t got = pread(fd, chunk, sizeof chunk, at);
+        if (got < 8)
+            return false;
+        const std::uint32_t size = field(chunk + 4, 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && got >= 8 + 14)
+            frameBytes = std::max<std::uint32_t>(1, field(chunk + 8 + 12, 2));
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            const off_t present = std::min<off_t>(size, fileSize - (at + 8));
+            return present >= off_t(frameBytes);
+        }
+        at += 8 + off_t(size) + (size & 1);
+    }
+    return false;
+}
+}
+
+bool Platform::isPlayableFile(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return false;
+    // Not blocking: opening a FIFO waits for a writer, and a device may
+    // wait for anything.
+    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    bool playable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (playable) {
+        bool isWav = false;
+        const bool hasSamples = wavHasSamples(fd, st.st_size, &isWav);
+        playable = !isWav || hasSamples;
+    }
+    close(fd);
+    return playable;
 }
 
 Platform::CanberraSound::CanberraSound(Finished finished)
@@ -70,16 +151,24 @@ Platform::CanberraSound::CanberraSound(Finished finished)
     snd_lib_error_set_handler(dropAlsaMessage);
 }
 
+Platform::CanberraSound::~CanberraSound()
+{
+    cancel();
+    drop();
+}
+
 Platform::CanberraSound::Outcome Platform::CanberraSound::playFile(const QByteArray &path,
                                                                    std::uint64_t token)
 {
-    return play(CA_PROP_MEDIA_FILENAME, path.constData(), path, token);
+    if (!isPlayableFile(path))
+        return Outcome::BadSound;
+    return play(CA_PROP_MEDIA_FILENAME, path.constData(), token);
 }
 
 Platform::CanberraSound::Outcome Platform::CanberraSound::playEvent(const char *eventId,
                                                                     std::uint64_t token)
 {
-    return play(CA_PROP_EVENT_ID, eventId, {}, token);
+    return play(CA_PROP_EVENT_ID, eventId, token);
 }
 
 void Platform::CanberraSound::cancel()
@@ -89,58 +178,64 @@ void Platform::CanberraSound::cancel()
 }
 
 Platform::CanberraSound::Outcome Platform::CanberraSound::play(const char *key, const char *value,
-                                                               const QByteArray &file,
                                                                std::uint64_t token)
 {
-    ca_context *c = context();
-    if (!c)
-        return Outcome::NoOutput;
-    ca_proplist *props = nullptr;
-    if (ca_proplist_create(&props) != CA_SUCCESS)
-        return Outcome::BadSound;
-    int error = ca_proplist_sets(props, key, value);
-    if (error == CA_SUCCESS)
-        error = ca_context_play_full(c, soundId, props, soundFinished,
-                                     reinterpret_cast<void *>(std::uintptr_t(token)));
-    ca_proplist_destroy(props);
+    // A context that worked before and lost its server (a restarted one)
+    // gets one more try at once on a fresh context; a fresh one that fails
+    // means the output is not there now.
+    for (int attempt = 0;; ++attempt) {
+        const bool fresh = !ctx;
+        ca_context *c = context();
+        if (!c)
+            return Outcome::NoOutput;
+        ca_proplist *props = nullptr;
+        if (ca_proplist_create(&props) != CA_SUCCESS)
+            return Outcome::BadSound;
+        int error = ca_proplist_sets(props, key, value);
+        if (error == CA_SUCCESS)
+            error = ca_context_play_full(c, soundId, props, soundFinished,
+                                         reinterpret_cast<void *>(std::uintptr_t(token)));
+        ca_proplist_destroy(props);
 
-    const Outcome outcome = outcomeOf(error, file);
-    if (outcome == Outcome::Started)
-        ctxStarted = true;
-    else if (outcome == Outcome::NoOutput && contextIsLost(error))
+        const Outcome outcome = outcomeOf(error);
+        if (outcome != Outcome::NoOutput || !contextIsLost(error))
+            return outcome;
         drop();
-    return outcome;
+        if (fresh || attempt > 0)
+            return outcome;
+    }
 }
 
 ca_context *Platform::CanberraSound::context()
 {
     if (ctx)
         return ctx;
+    const std::lock_guard guard(driverLock());
     if (ca_context_create(&ctx) != CA_SUCCESS) {
         ctx = nullptr;
         return nullptr;
     }
     // Opening now picks the driver; without one the next request tries again.
-    if (ca_context_open(ctx) != CA_SUCCESS)
-        drop();
+    if (ca_context_open(ctx) != CA_SUCCESS) {
+        ca_context_destroy(ctx);
+        ctx = nullptr;
+        snd_config_update_free_global();
+        return nullptr;
+    }
+    dl_iterate_phdr(keepDriverLoaded, nullptr);
     return ctx;
 }
 
-// A context that has started a sound is never destroyed: destroying it
-// unloads the audio driver while the driver's player thread of a sound just
-// cancelled or still playing may be running, and that thread then crashes
-// the process on its way out. One that never started a sound has no such
-// thread and is destroyed. The system reclaims the rest at exit.
+// The context is closed at once: its sounds were cancelled, and the driver
+// waits for its own threads (see keepDriverLoaded()), so nothing of it is
+// left behind, however often the server restarts.
 void Platform::CanberraSound::drop()
 {
     if (!ctx)
         return;
-    if (ctxStarted)
-        retired.push_back(ctx);
-    else
-        ca_context_destroy(ctx);
+    const std::lock_guard guard(driverLock());
+    ca_context_destroy(ctx);
     ctx = nullptr;
-    ctxStarted = false;
     // ALSA keeps the configuration it read first, which decides whether its
     // default device goes to a sound server (only to one that was running
     // then); the next context reads it afresh.

@@ -3,15 +3,14 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <vector>
 
 struct ca_context;
 
 namespace Platform {
-// The canberra context of the sound thread: made at the first request that
+// The canberra context of a sound thread: made at the first request that
 // needs it and made afresh after the sound system could not be reached, so
-// a sound server started (or restarted) later is used at the next request.
-// Use from one thread only; every call may wait on the sound server.
+// a sound server started (or restarted) later is used at once. Use from one
+// thread only; every call may wait on the sound server.
 class CanberraSound
 {
 public:
@@ -21,10 +20,16 @@ public:
         NoOutput, // no server or device took it
     };
 
-    // Called on a thread of the audio driver when a started sound has ended
-    // or was cancelled, with the token it was started with.
+    // Called on a thread of the audio driver (or the caller's) when a
+    // started sound has ended or was cancelled, with the token it was
+    // started with.
     using Finished = void (*)(std::uint64_t token);
     explicit CanberraSound(Finished finished);
+    // Stops our sound and closes the context.
+    ~CanberraSound();
+
+    CanberraSound(const CanberraSound &) = delete;
+    CanberraSound &operator=(const CanberraSound &) = delete;
 
     Outcome playFile(const QByteArray &path, std::uint64_t token);
     Outcome playEvent(const char *eventId, std::uint64_t token);
@@ -32,14 +37,15 @@ public:
     void cancel();
 
 private:
-    Outcome play(const char *key, const char *value, const QByteArray &file, std::uint64_t token);
+    Outcome play(const char *key, const char *value, std::uint64_t token);
     ca_context *context();
     void drop();
 
     ca_context *ctx = nullptr;
-    bool ctxStarted = false; // whether ctx ever started a sound
-    // Contexts given up after they had started a sound: never destroyed,
-    // see drop().
-    std::vector<ca_context *> retired;
 };
+
+// Whether a file is worth handing to the sound system: a regular file (after
+// symbolic links) that we can open, and if it is a WAV file, one with at
+// least one sample. Never waits on the file (a FIFO or a device).
+bool isPlayableFile(const QByteArray &path);
 }

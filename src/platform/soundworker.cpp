@@ -2,6 +2,7 @@
 
 #include "canberrasound.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,21 @@ namespace {
 // "task finished" event.
 constexpr const char *defaultEvent = "complete";
 
-// Shared between the GUI thread, the sound thread and the driver's threads
+using Clock = std::chrono::steady_clock;
+
+// A request that has kept the sound thread in the sound system this long
+// counts as stuck: the next request goes to a fresh thread with a context
+// of its own. Far above what a play takes (milliseconds, a second on a
+// machine under load), and checked only when a request comes, so that an
+// idle program never wakes for it.
+constexpr auto stuckAfter = std::chrono::seconds(5);
+
+// Threads given up while stuck that have not come back yet: a limit, so
+// that a server that hangs for good and a user who keeps clicking cannot
+// make threads without end.
+constexpr int maxAbandoned = 2;
+
+// Shared between the GUI thread, the sound threads and the driver's threads
 // that report a finished sound; every access holds the lock, and nobody
 // holds it while talking to the sound system.
 struct State
@@ -22,7 +37,12 @@ struct State
     std::mutex lock;
     std::condition_variable wake;
     std::optional<Platform::SoundRequest> mailbox;
+    // The sound thread that takes requests; any other one was given up.
+    std::uint64_t generation = 0;
+    bool started = false;
     bool working = false;
+    Clock::time_point workingSince;
+    int abandoned = 0;
     // The token of the sound last started; it plays until its end is reported.
     std::uint64_t playingToken = 0;
     bool playing = false;
@@ -30,8 +50,8 @@ struct State
     Platform::SoundProgress progress;
 };
 
-// Made with the thread and never destroyed: the thread may still be inside
-// a stalled server when the program exits, and must not find its state gone.
+// Made with the thread and never destroyed: a thread may still be inside a
+// stalled server when the program exits, and must not find its state gone.
 State &state()
 {
     static State *const s = new State;
@@ -46,14 +66,18 @@ void finished(std::uint64_t token)
         s.playing = false;
 }
 
-// A fresh token, marked as the one playing until the driver says otherwise.
-std::uint64_t startToken()
+// A fresh token, marked as the one playing until the driver says otherwise
+// (unless this thread was given up meanwhile).
+std::uint64_t startToken(std::uint64_t generation)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    s.playingToken = ++s.nextToken;
-    s.playing = true;
-    return s.playingToken;
+    const std::uint64_t token = ++s.nextToken;
+    if (generation == s.generation) {
+        s.playingToken = token;
+        s.playing = true;
+    }
+    return token;
 }
 
 void notStarted(std::uint64_t token)
@@ -61,25 +85,27 @@ void notStarted(std::uint64_t token)
     finished(token);
 }
 
-void stopped()
+void stopped(std::uint64_t generation)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    s.playing = false;
+    if (generation == s.generation)
+        s.playing = false;
 }
 
-bool carryOut(Platform::CanberraSound &sound, const Platform::SoundRequest &request)
+bool carryOut(Platform::CanberraSound &sound, const Platform::SoundRequest &request,
+              std::uint64_t generation)
 {
     using Outcome = Platform::CanberraSound::Outcome;
     // A new request restarts: the sound still playing stops first.
     sound.cancel();
     if (request.stop) {
-        stopped();
+        stopped(generation);
         return false;
     }
     Outcome outcome = Outcome::BadSound;
     if (!request.file.isEmpty()) {
-        const std::uint64_t token = startToken();
+        const std::uint64_t token = startToken(generation);
         outcome = sound.playFile(request.file, token);
         if (outcome != Outcome::Started)
             notStarted(token);
@@ -87,7 +113,7 @@ bool carryOut(Platform::CanberraSound &sound, const Platform::SoundRequest &requ
     // A server or device that is not there fails the default sound the same
     // way, and a hanging one would make us wait twice.
     if (outcome == Outcome::BadSound && request.fallback) {
-        const std::uint64_t token = startToken();
+        const std::uint64_t token = startToken(generation);
         outcome = sound.playEvent(defaultEvent, token);
         if (outcome != Outcome::Started)
             notStarted(token);
@@ -95,38 +121,64 @@ bool carryOut(Platform::CanberraSound &sound, const Platform::SoundRequest &requ
     return outcome == Outcome::Started;
 }
 
-void run()
+// Carries out requests until this thread is given up; its context closes
+// on the way out, so what it may have started late stops too.
+void serve(std::uint64_t generation)
 {
-    // Named for whoever looks at the process's threads.
-    pthread_setname_np(pthread_self(), "vesker-sound");
     Platform::CanberraSound sound(finished);
     State &s = state();
     for (;;) {
         Platform::SoundRequest request;
         {
             std::unique_lock guard(s.lock);
-            s.wake.wait(guard, [&s] { return s.mailbox.has_value(); });
+            s.wake.wait(guard, [&s, generation] {
+                return s.mailbox.has_value() || s.generation != generation;
+            });
+            if (s.generation != generation)
+                return;
             request = std::move(*s.mailbox);
             s.mailbox.reset();
             s.working = true;
+            s.workingSince = Clock::now();
         }
-        const bool started = carryOut(sound, request);
+        const bool started = carryOut(sound, request, generation);
         const std::lock_guard guard(s.lock);
+        if (s.generation != generation)
+            return;
         s.working = false;
         ++s.progress.done;
         s.progress.lastStarted = started;
     }
 }
 
-void ensureThread()
+void run(std::uint64_t generation)
 {
-    // Detached: a thread stuck in a stalled server must not keep the
-    // process from exiting.
-    static const bool started = [] {
-        std::thread(run).detach();
-        return true;
-    }();
-    (void)started;
+    // Named for whoever looks at the process's threads.
+    pthread_setname_np(pthread_self(), "vesker-sound");
+    serve(generation);
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    --s.abandoned;
+}
+
+// Starts the first sound thread, or a fresh one in place of a thread stuck
+// in the sound system. Called with the lock held.
+void ensureThread(State &s)
+{
+    if (!s.started) {
+        s.started = true;
+        // Detached: a thread stuck in a stalled server must not keep the
+        // process from exiting.
+        std::thread(run, s.generation).detach();
+        return;
+    }
+    if (!s.working || Clock::now() - s.workingSince < stuckAfter || s.abandoned >= maxAbandoned)
+        return;
+    ++s.abandoned;
+    ++s.generation;
+    s.working = false;
+    s.playing = false;
+    std::thread(run, s.generation).detach();
 }
 }
 
@@ -136,9 +188,9 @@ void Platform::SoundWorker::post(SoundRequest request)
     {
         const std::lock_guard guard(s.lock);
         s.mailbox = std::move(request);
+        ensureThread(s);
     }
-    ensureThread();
-    s.wake.notify_one();
+    s.wake.notify_all();
 }
 
 bool Platform::SoundWorker::isBusyOrPlaying()

@@ -21,7 +21,9 @@ struct SoundProgress
 
 // The sound thread: it owns the sound system's context, so that a sound
 // server that hangs holds up only this thread. It sleeps until a request
-// comes.
+// comes. A request that finds it stuck in the sound system for seconds goes
+// to a fresh thread with a context of its own; the stuck one ends once the
+// sound system lets it go.
 namespace SoundWorker {
 // Hands a request over and returns at once. A request still waiting is
 // replaced: the newest wins.
