@@ -10,6 +10,8 @@
 #include <QWindow>
 #include <functional>
 
+#include "windowfocus.h"
+
 // Acts on the next modal box as soon as it is open, from inside its own
 // event loop: the way a user answers it.
 class ModalAnswer : public QObject
@@ -70,9 +72,9 @@ inline void clickButton(QMessageBox *box, const QString &text)
 
 inline void answer(QMessageBox *box, const QString &how)
 {
-    // On X11 the box takes the focus asynchronously; keys and shortcuts
-    // need it to be the active window.
-    QVERIFY(QTest::qWaitForWindowActive(box));
+    // Keys and shortcuts need the box to be the active window; on X11 the
+    // window manager decides, and is asked as a user's task bar would.
+    QVERIFY(makeActive(box));
     if (how == "click Yes") {
         clickButton(box, "&Yes");
     } else if (how == "click No") {

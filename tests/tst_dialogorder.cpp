@@ -58,7 +58,7 @@ void TestDialogOrder::yesThenNo()
     QString defaultText;
     QString focusText;
     ModalAnswer reply([&](QMessageBox *box) {
-        const bool active = QTest::qWaitForWindowActive(box);
+        const bool active = makeActive(box);
         QAbstractButton *yesButton = buttonWithText(box, "&Yes");
         QAbstractButton *noButton = buttonWithText(box, "&No");
         if (yesButton && noButton) {

@@ -1,7 +1,9 @@
 // Flashing a window on a real X server with a window manager: the window's
-// _NET_WM_STATE_DEMANDS_ATTENTION as the window manager publishes it.
+// _NET_WM_STATE_DEMANDS_ATTENTION as the window manager publishes it, and
+// the mark the last flash leaves until the window is activated.
 #include "platform/flashwindow.h"
 #include "testmain.h"
+#include "windowfocus.h"
 #include "xtools.h"
 
 #include <QElapsedTimer>
@@ -49,12 +51,19 @@ class TestFlashWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // A window manager that has just started may drop the first windows.
+    void initTestCase() { QVERIFY(waitForWindowManager()); }
     void init();
     void cleanup();
 
-    void flashesTwiceThenStaysClear();
+    void flashesTwiceThenStaysMarked();
     void twoFlashesTakeOneAndAHalfCycles();
-    void stopEndsTheFlash();
+    void activationClearsTheMark_data();
+    void activationClearsTheMark();
+    void activeWindowIsNotLeftMarked();
+    void secondRequestWhileMarkedFlashesAgain();
+    void stopClearsTheMark_data();
+    void stopClearsTheMark();
     void newRequestReplacesTheRunningOne_data();
     void newRequestReplacesTheRunningOne();
     void windowDestroyedWhileFlashing();
@@ -90,11 +99,11 @@ void TestFlashWindow::init()
     other->setWindowTitle("elsewhere");
     other->setGeometry(500, 100, 200, 150);
     other->show();
-    QVERIFY(QTest::qWaitForWindowActive(other.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(other.get(), 20000));
     showTarget("flash target");
 }
 
-// Shows the window to flash without taking the focus from the other one.
+// Shows the window to flash, with the focus on the other one.
 void TestFlashWindow::showTarget(const QString &title)
 {
     target = std::make_unique<QWidget>();
@@ -102,8 +111,8 @@ void TestFlashWindow::showTarget(const QString &title)
     target->setGeometry(100, 100, 200, 150);
     target->setAttribute(Qt::WA_ShowWithoutActivating);
     target->show();
-    QVERIFY(QTest::qWaitForWindowExposed(target.get()));
-    QVERIFY(other->isActiveWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(target.get(), 20000));
+    QVERIFY(makeActive(other.get()));
     QVERIFY(!target->isActiveWindow());
 }
 
@@ -118,7 +127,7 @@ void TestFlashWindow::cleanup()
     target.reset();
 }
 
-void TestFlashWindow::flashesTwiceThenStaysClear()
+void TestFlashWindow::flashesTwiceThenStaysMarked()
 {
     AttentionWatch watch(target->winId());
     QCOMPARE(watch.states, States{false});
@@ -127,11 +136,12 @@ void TestFlashWindow::flashesTwiceThenStaysClear()
     QVERIFY(FlashWindowEx(&info));
     QVERIFY(Platform::isFlashing());
 
-    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true, false}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true}), 10000);
     QTRY_VERIFY(!Platform::isFlashing());
-    // Nothing is left to switch it on again.
-    QVERIFY(!watch.read());
-    QCOMPARE(watch.states, (States{false, true, false, true, false}));
+    // The flashing is over; the mark stays for whoever looks later.
+    QVERIFY(watch.read());
+    QCOMPARE(watch.states, (States{false, true, false, true}));
+    QVERIFY(!target->isActiveWindow());
 }
 
 // At the default rate (the cursor's blink cycle) two flashes are on, off,
@@ -149,26 +159,110 @@ void TestFlashWindow::twoFlashesTakeOneAndAHalfCycles()
              qPrintable(QString("the request ran %1 ms at a cycle of %2 ms").arg(ended).arg(cycle)));
 
     // As the window manager showed it: lit again half a cycle after going
-    // dark, and dark for good a cycle and a half after the request.
-    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true, false}), 5000);
+    // dark, and lit ever since.
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true}), 5000);
     const qint64 darkPhase = watch.times[3] - watch.times[2];
     QVERIFY2(darkPhase >= cycle * 3 / 10 && darkPhase <= cycle * 9 / 10,
              qPrintable(QString("dark for %1 ms between the flashes").arg(darkPhase)));
-    QVERIFY2(watch.times[4] >= cycle * 13 / 10 && watch.times[4] <= cycle * 25 / 10,
-             qPrintable(QString("seen dark for good after %1 ms").arg(watch.times[4])));
+    QVERIFY2(watch.times[3] >= cycle * 8 / 10 && watch.times[3] <= cycle * 18 / 10,
+             qPrintable(QString("lit the second time after %1 ms").arg(watch.times[3])));
 }
 
-void TestFlashWindow::stopEndsTheFlash()
+void TestFlashWindow::activationClearsTheMark_data()
+{
+    QTest::addColumn<States>("seenBefore");
+
+    // The user comes to the window while it flashes: the flash ends there.
+    QTest::newRow("while flashing") << States{false, true};
+    // ... or later, while the mark lasts.
+    QTest::newRow("after the flash") << States{false, true, false, true};
+}
+
+void TestFlashWindow::activationClearsTheMark()
+{
+    QFETCH(States, seenBefore);
+
+    AttentionWatch watch(target->winId());
+    const FLASHWINFO info = request(FLASHW_ALL, 2);
+    QVERIFY(FlashWindowEx(&info));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, seenBefore, 10000);
+    if (seenBefore.size() == 4)
+        QTRY_VERIFY(!Platform::isFlashing());
+
+    QVERIFY(makeActive(target.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, seenBefore + States{false}, 5000);
+    QVERIFY(!Platform::isFlashing());
+
+    // Working elsewhere again brings no mark back: the request is over.
+    QVERIFY(makeActive(other.get()));
+    QVERIFY(!watch.read());
+    const QList<bool> settled = watch.states;
+    QCOMPARE(settled, seenBefore + States{false});
+
+    // The next set marks it again.
+    QVERIFY(FlashWindowEx(&info));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (settled + States{true, false, true}), 10000);
+    QTRY_VERIFY(!Platform::isFlashing());
+    QVERIFY(watch.read());
+}
+
+// The user is in the window when the set ends: no mark is left for later.
+void TestFlashWindow::activeWindowIsNotLeftMarked()
+{
+    QVERIFY(makeActive(target.get()));
+    AttentionWatch watch(target->winId());
+    const FLASHWINFO info = request(FLASHW_ALL, 2);
+    QVERIFY(FlashWindowEx(&info));
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::isFlashing(), 10000);
+    QVERIFY(!watch.read());
+    // Not even once the user goes elsewhere.
+    QVERIFY(makeActive(other.get()));
+    QVERIFY(!watch.read());
+    QCOMPARE(watch.states.last(), false);
+}
+
+// A second set ends while the first one's mark still stands.
+void TestFlashWindow::secondRequestWhileMarkedFlashesAgain()
 {
     AttentionWatch watch(target->winId());
-    const FLASHWINFO info = request(FLASHW_ALL, 10);
+    const FLASHWINFO info = request(FLASHW_ALL, 2);
     QVERIFY(FlashWindowEx(&info));
-    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true}), 10000);
+    QTRY_VERIFY(!Platform::isFlashing());
+
+    QVERIFY(FlashWindowEx(&info));
+    QVERIFY(Platform::isFlashing());
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true, false, true}), 10000);
+    QTRY_VERIFY(!Platform::isFlashing());
+    QVERIFY(watch.read());
+    QCOMPARE(watch.states, (States{false, true, false, true, false, true}));
+}
+
+void TestFlashWindow::stopClearsTheMark_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<States>("seenBefore");
+
+    QTest::newRow("while flashing") << 10 << States{false, true};
+    QTest::newRow("after the flash") << 1 << States{false, true};
+}
+
+void TestFlashWindow::stopClearsTheMark()
+{
+    QFETCH(int, count);
+    QFETCH(States, seenBefore);
+
+    AttentionWatch watch(target->winId());
+    const FLASHWINFO info = request(FLASHW_ALL, std::uint32_t(count));
+    QVERIFY(FlashWindowEx(&info));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.states, seenBefore, 10000);
+    if (count == 1)
+        QTRY_VERIFY(!Platform::isFlashing());
 
     const FLASHWINFO stop = request(FLASHW_STOP, 0);
     QVERIFY(!FlashWindowEx(&stop)); // starts nothing
     QVERIFY(!Platform::isFlashing());
-    QTRY_COMPARE(watch.states, (States{false, true, false}));
+    QTRY_COMPARE(watch.states, seenBefore + States{false});
 }
 
 void TestFlashWindow::newRequestReplacesTheRunningOne_data()
@@ -191,12 +285,13 @@ void TestFlashWindow::newRequestReplacesTheRunningOne()
     const States upToReplacement = onsBefore ? States{false, true} : States{false, true, false};
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, upToReplacement, 10000);
 
-    const FLASHWINFO second = request(FLASHW_ALL, 1);
+    const FLASHWINFO second = request(FLASHW_ALL, 2);
     QVERIFY(FlashWindowEx(&second));
-    const States expected = onsBefore ? States{false, true, false} : States{false, true, false, true, false};
+    const States expected = upToReplacement + (onsBefore ? States{false, true} : States{true, false, true});
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, expected, 10000);
     QTRY_VERIFY(!Platform::isFlashing());
     QCOMPARE(watch.states, expected);
+    QVERIFY(watch.read());
 }
 
 void TestFlashWindow::windowDestroyedWhileFlashing()
@@ -214,9 +309,9 @@ void TestFlashWindow::windowDestroyedWhileFlashing()
     if (QTest::currentTestFailed())
         return;
     AttentionWatch again(target->winId());
-    const FLASHWINFO next = request(FLASHW_ALL, 1);
+    const FLASHWINFO next = request(FLASHW_ALL, 2);
     QVERIFY(FlashWindowEx(&next));
-    QTRY_COMPARE_WITH_TIMEOUT(again.states, (States{false, true, false}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(again.states, (States{false, true, false, true}), 10000);
 }
 
 void TestFlashWindow::nullWindowDoesNothing()

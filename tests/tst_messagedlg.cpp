@@ -17,6 +17,8 @@ class TestMessageDlg : public QObject
     Q_OBJECT
 
 private slots:
+    // A window manager that has just started may drop the first windows.
+    void initTestCase() { QVERIFY(waitForWindowManager()); }
     void confirmationAnswers_data();
     void confirmationAnswers();
     void confirmationLooksRight();
@@ -93,13 +95,13 @@ void TestMessageDlg::confirmationLooksRight()
     QRect frame;
     bool active = false;
     ModalAnswer reply([&](QMessageBox *box) {
-        active = QTest::qWaitForWindowActive(box);
+        active = makeActive(box);
         order = texts(buttonsLeftToRight(box));
         defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
         focusText = QApplication::focusWidget() ? QApplication::focusWidget()->property("text").toString() : QString();
         escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
         icon = box->icon();
-        frame = box->frameGeometry();
+        frame = frameOnScreen(box);
         box->done(QMessageBox::No);
     });
     MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0);
@@ -218,7 +220,7 @@ void TestMessageDlg::otherTypesAndButtons()
         seenIcon = int(box->icon());
         if (how == "click OK") {
             QAbstractButton *ok = buttonWithText(box, "OK");
-            if (QTest::qWaitForWindowActive(box) && ok)
+            if (makeActive(box) && ok)
                 QTest::mouseClick(ok, Qt::LeftButton);
             else
                 box->done(-1); // the result check below fails

@@ -2,6 +2,7 @@
 // each case starts its own X server of that size with a window manager, runs
 // the program on it and reads the window's frame from the X server.
 #include "testmain.h"
+#include "windowfocus.h"
 
 #include <QProcess>
 #include <QRect>
@@ -133,6 +134,10 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
 
     Run windowManager("openbox", {"--sm-disable"}, env);
     QTRY_VERIFY_WITH_TIMEOUT(output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id"), 20000);
+    // Announced is not yet managing: openbox drops the map requests of its
+    // first moments.
+    XFocusClient managing(display.toLocal8Bit().constData());
+    QVERIFY(managing.waitUntilManaging(20000));
 
     if (!dpi.isEmpty()) {
         // What xrdb would load: the resources live on the root window.

@@ -2,6 +2,7 @@
 // one-second timer, minimising, and closing the running program.
 #include "formfixture.h"
 #include "testmain.h"
+#include "windowfocus.h"
 #include "xtools.h"
 
 #include <QProcess>
@@ -11,6 +12,8 @@ class TestRealWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // A window manager that has just started may drop the first windows.
+    void initTestCase() { QVERIFY(waitForWindowManager()); }
     void focusStartsOnStartAndTabCyclesButtons();
     void realTimerRunsWholeTestCountdown();
     void minimiseAndRestoreKeepTheCountdown();
@@ -22,7 +25,7 @@ private slots:
 void TestRealWindow::focusStartsOnStartAndTabCyclesButtons()
 {
     FormFixture f;
-    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QVERIFY(makeActive(f.window));
     QTRY_COMPARE(QApplication::focusWidget(), f.window->BTstartH);
     QList<QWidget *> visited;
     for (int i = 0; i < 3; ++i) {
@@ -53,7 +56,7 @@ void TestRealWindow::realTimerRunsWholeTestCountdown()
 void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
 {
     FormFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    QVERIFY(QTest::qWaitForWindowExposed(f.window, 20000));
     QVERIFY(f.choose(1));
     f.clickStart();
     f.window->showMinimized();
@@ -61,7 +64,7 @@ void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
     f.tick(3);
     f.window->showNormal();
     QTRY_VERIFY(!f.window->isMinimized());
-    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    QVERIFY(QTest::qWaitForWindowExposed(f.window, 20000));
     QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
     QCOMPARE(f.display(), QStringLiteral("04:57"));
     QCOMPARE(f.window->RGsetMaxMinutes->itemIndex(), 1);
@@ -76,7 +79,7 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
     QVERIFY2(window, "the program's window was not found");
     const QString wid = QString::number(window);
-    xdotool({"windowactivate", "--sync", wid});
+    QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, "44", "24", "click", "1"});
     xdotool({"key", "--window", wid, "alt+F4"});
     QVERIFY(program.waitForFinished(10000));
@@ -89,7 +92,7 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
 void TestRealWindow::tabSkipsOpenChooserWithNothingSelected()
 {
     FormFixture f;
-    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QVERIFY(makeActive(f.window));
     QTRY_COMPARE(QApplication::focusWidget(), f.window->BTstartH);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f.window->BTmaximum);

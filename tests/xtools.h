@@ -42,7 +42,8 @@ inline WId findWindowOf(qint64 pid, const QString &title, int timeoutMs = 20000)
     QDeadlineTimer deadline(timeoutMs);
     do {
         QProcess p;
-        p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+        // --all: xdotool's default is any one of the conditions.
+        p.start("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
                             QLatin1Char('^') + title + QLatin1Char('$')});
         if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
             const WId found = QString::fromUtf8(p.readAllStandardOutput()).section('\n', 0, 0).toULong();

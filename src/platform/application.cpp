@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "form.h"
+#include "launchfeedback.h"
 #include "messagedlg.h"
 #include "programresources.h"
 #include "windowsystem.h"
@@ -54,6 +55,7 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QStrin
 int &checkedArgc(int &argc, char **argv)
 {
     requireGraphicalSession(argc, argv);
+    Platform::takeLaunchIds();
     // The window repaints two small texts a second; sending them through the
     // X socket costs less than the shared-memory round trip each repaint
     // otherwise waits for (about half the wake-ups while counting down).

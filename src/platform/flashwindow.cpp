@@ -20,46 +20,45 @@ Platform::FlashWindowHandler &handler()
 
 // One flash of the title bar and task-bar button is the window's
 // demands-attention state switched on for half a cycle and off for the other
-// half. Everything runs on timers of the GUI thread; nothing waits.
+// half. The last flash stays on: the mark lasts until the user activates the
+// window, when the window manager clears it and so does the program, unless
+// the window is active already, which needs no mark. Everything runs on
+// timers of the GUI thread, and only while flashing: a lasting mark waits
+// for the window's activation, not on a timer.
 class Flasher : public QObject
 {
 public:
     Flasher()
     {
         step.setSingleShot(true);
-        // Precise, so that the step timer of an "on" phase, started right
-        // after QWindow::alert() starts its own clearing timer with the same
-        // interval, always fires after that one.
-        step.setTimerType(Qt::PreciseTimer);
         connect(&step, &QTimer::timeout, this, &Flasher::next);
     }
 
+    // A window still marked from an earlier request is lit already: that
+    // counts as the first flash of this one.
     bool start(QWindow *target, int count, int cycle)
     {
-        if (on && target == window && step.isActive()) {
-            // A new request for the window that is lit right now: this
-            // phase is its first flash. Restarting it here would leave
-            // QWindow's pending clear of the old phase to cut the new one
-            // short.
-            left = count;
-            nextHalf = qMax(1, cycle / 2);
-            return true;
+        if (target != window)
+            stop();
+        if (!window) {
+            window = target;
+            activation = connect(target, &QWindow::activeChanged, this, &Flasher::activeChanged);
         }
-        stop();
-        window = target;
         left = count;
-        half = nextHalf = qMax(1, cycle / 2);
-        switchOn();
+        half = qMax(1, cycle / 2);
+        mark(true);
+        step.start(half);
         return true;
     }
 
     void stop()
     {
         step.stop();
-        if (on && window)
-            clearAlert(window);
-        on = false;
         left = 0;
+        if (marked && window)
+            mark(false);
+        marked = false;
+        disconnect(activation);
         window = nullptr;
     }
 
@@ -68,48 +67,40 @@ public:
 private:
     void next()
     {
-        if (!window) { // destroyed while flashing
+        if (!window) { // destroyed meanwhile
             stop();
             return;
         }
-        if (on) {
-            // QWindow::alert's own timer has just cleared the state.
-            on = false;
-            flushWindowSystem();
-            half = nextHalf;
-            if (--left > 0)
-                step.start(half);
-            else
-                window = nullptr;
-        } else {
-            switchOn();
+        if (!marked) {
+            mark(true);
+            step.start(half);
+        } else if (--left > 0) {
+            mark(false);
+            step.start(half);
+        } else if (window->isActive()) {
+            stop(); // seen already
         }
+        // Otherwise the mark stays until the window is activated.
     }
 
-    void switchOn()
+    void activeChanged()
     {
-        on = true;
-        // QWindow::alert, unlike QApplication::alert, does not skip the
-        // active window; the window manager may still decline to mark it.
-        window->alert(half);
-        flushWindowSystem();
-        step.start(half);
+        if (window && window->isActive())
+            stop(); // the user has come to the window
     }
 
-    static void clearAlert(QWindow *target)
+    void mark(bool on)
     {
-        // QWindow has no public way to end an alert early; its own clearing
-        // slot does it. Without it the alert runs out within half a cycle.
-        QMetaObject::invokeMethod(target, "_q_clearAlert", Qt::DirectConnection);
-        flushWindowSystem();
+        marked = on;
+        setX11DemandsAttention(window, on);
     }
 
     QTimer step;
     QPointer<QWindow> window;
+    QMetaObject::Connection activation;
     int left = 0;
     int half = 500;
-    int nextHalf = 500;
-    bool on = false;
+    bool marked = false;
 };
 
 Flasher *flasher()
@@ -152,7 +143,10 @@ bool FlashWindowEx(const FLASHWINFO *info)
     if (Platform::onWayland()) {
         // Qt's Wayland client cannot alert; the compositor is asked for
         // attention once per request, whatever the count, and shows it its
-        // own way until the window is focused. There is nothing to stop.
+        // own way until the window is focused. There is nothing to stop,
+        // and nothing to ask for where the window has the focus already.
+        if (info->hwnd->isActive())
+            return true;
         return Platform::requestWaylandAttention(info->hwnd);
     }
 

@@ -21,8 +21,10 @@ struct FLASHWINFO
 
 // Asks the desktop to draw attention to the window uCount times: its
 // demands-attention state goes on and off once per cycle, on timers of the
-// GUI thread. dwFlags FLASHW_STOP ends a running flash; a new request
-// replaces it. Returns true when a flash was started.
+// GUI thread, and the last time stays on until the window is activated
+// (cleared at once for a window that is active by then). dwFlags FLASHW_STOP
+// ends a running flash and clears the mark; a new request replaces it.
+// Returns true when a flash was started.
 bool FlashWindowEx(const FLASHWINFO *info);
 
 namespace Platform {
@@ -31,6 +33,7 @@ namespace Platform {
 using FlashWindowHandler = std::function<bool(const FLASHWINFO &info)>;
 void setFlashWindowHandler(FlashWindowHandler handler);
 
-// True while a flash started by FlashWindowEx is still running.
+// True while a flash started by FlashWindowEx is still going on and off; a
+// mark left on afterwards is not a running flash.
 bool isFlashing();
 }

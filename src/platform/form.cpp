@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "controlfont.h"
+#include "launchfeedback.h"
 #include "windowframe.h"
 #include "x11.h"
 
@@ -74,6 +75,7 @@ void TForm::showEvent(QShowEvent *event)
     applyFrameStyle();
     applyTaskBarText();
     if (QWindow *window = windowHandle()) {
+        Platform::tagWindowWithLaunch(window);
         awaitingFrame = true;
         window->installEventFilter(this);
     }
@@ -90,6 +92,7 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
         && windowHandle()->isExposed()) {
         awaitingFrame = false;
         watched->removeEventFilter(this);
+        Platform::endLaunchFeedback(windowHandle());
         if (windowState() == Qt::WindowNoState)
             keepFrameOnScreen(this);
     }

@@ -70,6 +70,20 @@ public:
         return true;
     }
 
+    void activateWith(QWindow *window, const QByteArray &token)
+    {
+        if (broken || (!announced && !activation))
+            return; // not offered
+        if (announced) {
+            launchWindow = window; // once the globals are in
+            launchToken = token;
+            send();
+        } else {
+            activateNow(window, token.constData());
+            send();
+        }
+    }
+
 private:
     struct Request
     {
@@ -102,13 +116,18 @@ private:
         send();
     }
 
+    void activateNow(QWindow *window, const char *token)
+    {
+        if (!window)
+            return;
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        if (auto *surface = static_cast<wl_surface *>(native->nativeResourceForWindow("surface", window)))
+            xdg_activation_v1_activate(activation, token, surface);
+    }
+
     void activate(Request *request, const char *token)
     {
-        if (request->window) {
-            QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-            if (auto *surface = static_cast<wl_surface *>(native->nativeResourceForWindow("surface", request->window)))
-                xdg_activation_v1_activate(activation, token, surface);
-        }
+        activateNow(request->window, token);
         xdg_activation_token_v1_destroy(request->token);
         requests.remove_if([request](const Request &r) { return &r == request; });
         send();
@@ -129,6 +148,10 @@ private:
             broken = true; // the connection is gone; Qt reports that
             poller.stop();
             return;
+        }
+        if (!announced && activation && !launchToken.isEmpty()) {
+            activateNow(std::exchange(launchWindow, nullptr), std::exchange(launchToken, {}).constData());
+            wl_display_flush(display);
         }
         if (waitingWindow && !announced && activation) {
             QPointer<QWindow> window = std::exchange(waitingWindow, nullptr);
@@ -158,8 +181,11 @@ private:
         auto *self = static_cast<Attention *>(data);
         wl_callback_destroy(callback);
         self->announced = nullptr;
-        if (!self->activation)
-            self->waitingWindow = nullptr; // not offered: nothing to do, ever
+        if (!self->activation) { // not offered: nothing to do, ever
+            self->waitingWindow = nullptr;
+            self->launchWindow = nullptr;
+            self->launchToken.clear();
+        }
     }
 
     static void tokenDone(void *data, xdg_activation_token_v1 *, const char *token)
@@ -181,6 +207,8 @@ private:
     bool hasSeat = false;
     bool broken = false;
     QPointer<QWindow> waitingWindow;
+    QPointer<QWindow> launchWindow;
+    QByteArray launchToken;
     std::list<Request> requests; // stable addresses: each is its token's listener data
     QTimer poller;
     QElapsedTimer waited;
@@ -213,4 +241,12 @@ bool Platform::requestWaylandAttention(QWindow *window)
         return false;
     Attention *target = attention();
     return target && target->request(window);
+}
+
+void Platform::activateWaylandWindow(QWindow *window, const QByteArray &token)
+{
+    if (!window || token.isEmpty() || !onWayland())
+        return;
+    if (Attention *target = attention())
+        target->activateWith(window, token);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QByteArray;
 class QWindow;
 
 namespace Platform {
@@ -13,5 +14,10 @@ bool onWayland();
 // later on the GUI thread. Returns false, doing nothing, where the
 // compositor is known not to offer the protocol.
 bool requestWaylandAttention(QWindow *window);
+
+// Asks the compositor to activate the window with a token the program was
+// handed (its launch's), which also ends that launch's feedback. Returns at
+// once, as above.
+void activateWaylandWindow(QWindow *window, const QByteArray &token);
 
 }

@@ -1,5 +1,6 @@
 #include "x11.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QString>
 #include <QWindow>
@@ -7,12 +8,32 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 xcb_connection_t *connection()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *x, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
+// The window's screen's root, where requests to the window manager go.
+xcb_window_t rootOf(xcb_connection_t *x, xcb_window_t window)
+{
+    xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
+    const xcb_window_t root = reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return root;
 }
 }
 
@@ -36,5 +57,71 @@ void setX11IconName(QWindow *window, const QString &name)
     const QByteArray text = name.toLatin1();
     xcb_change_property(x, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_ICON_NAME,
                         XCB_ATOM_STRING, 8, std::uint32_t(text.size()), text.constData());
+    xcb_flush(x);
+}
+
+void setX11DemandsAttention(QWindow *window, bool on)
+{
+    xcb_connection_t *x = connection();
+    if (!x || !window || !window->handle())
+        return;
+    // Asked for once per connection; the names never change meaning.
+    static xcb_connection_t *known = nullptr;
+    static xcb_atom_t state = XCB_ATOM_NONE;
+    static xcb_atom_t demandsAttention = XCB_ATOM_NONE;
+    if (known != x) {
+        state = atom(x, "_NET_WM_STATE");
+        demandsAttention = atom(x, "_NET_WM_STATE_DEMANDS_ATTENTION");
+        known = x;
+    }
+    const auto id = xcb_window_t(window->winId());
+    const xcb_window_t root = rootOf(x, id);
+    if (state == XCB_ATOM_NONE || demandsAttention == XCB_ATOM_NONE || root == XCB_WINDOW_NONE)
+        return;
+
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = state;
+    message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    message.data.data32[1] = demandsAttention;
+    message.data.data32[3] = 1; // from an application
+    xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(x);
+}
+
+void setX11StartupId(QWindow *window, const QByteArray &id)
+{
+    xcb_connection_t *x = connection();
+    if (!x || !window || !window->handle() || id.isEmpty())
+        return;
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom(x, "_NET_STARTUP_ID"),
+                        atom(x, "UTF8_STRING"), 8, std::uint32_t(id.size()), id.constData());
+    xcb_flush(x);
+}
+
+void sendX11StartupMessage(QWindow *window, const QByteArray &message)
+{
+    xcb_connection_t *x = connection();
+    if (!x || !window || !window->handle())
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_window_t root = rootOf(x, id);
+    const xcb_atom_t begin = atom(x, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom(x, "_NET_STARTUP_INFO");
+    if (root == XCB_WINDOW_NONE || begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
+        return;
+    const QByteArray text = message + '\0'; // the terminating zero ends the message
+    for (qsizetype at = 0; at < text.size(); at += 20) {
+        xcb_client_message_event_t piece = {};
+        piece.response_type = XCB_CLIENT_MESSAGE;
+        piece.format = 8;
+        piece.window = id;
+        piece.type = at == 0 ? begin : more;
+        std::memcpy(piece.data.data8, text.constData() + at, std::size_t(qMin<qsizetype>(20, text.size() - at)));
+        xcb_send_event(x, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char *>(&piece));
+    }
     xcb_flush(x);
 }

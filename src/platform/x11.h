@@ -15,3 +15,24 @@ class QWindow;
 // the window; Qt sets only the EWMH one. Does nothing off X11 or before the
 // native window exists.
 void setX11IconName(QWindow *window, const QString &name);
+
+// Switches the window's _NET_WM_STATE_DEMANDS_ATTENTION on or off through
+// the window manager, as EWMH asks of a mapped window. The window manager
+// clears it itself when the window is activated. Does nothing off X11 or
+// before the native window exists.
+void setX11DemandsAttention(QWindow *window, bool on);
+
+class QByteArray;
+
+// Sets _NET_STARTUP_ID, the startup-notification id the program was started
+// with, on the window, so that the desktop ends that launch's feedback when
+// it maps the window. Does nothing off X11 or before the native window
+// exists.
+void setX11StartupId(QWindow *window, const QByteArray &id);
+
+// Sends a startup-notification message ("remove: ID=...", its values
+// escaped already) to the root window, from the given window, as the
+// startup-notification protocol has it: in 20-byte pieces, the first as
+// _NET_STARTUP_INFO_BEGIN. Does nothing off X11 or before the native window
+// exists.
+void sendX11StartupMessage(QWindow *window, const QByteArray &message);

@@ -1,0 +1,212 @@
+// The end-of-set mark as GNOME's and KDE's compositors keep it: headless
+// mutter and KWin, each with XWayland, started on private sockets. The real
+// window (its helper program) ends a set while another window has the
+// focus; the mark must outlast the flash and go when the window is
+// activated. On X11 the compositor publishes the mark in _NET_WM_STATE; on
+// native Wayland KWin tells its scripts. And the launch feedback of a
+// program started on native Wayland with an X11 startup id, as GNOME Shell
+// starts it: mutter ends the launch once the window asks for activation
+// with that id, and says so on its X server.
+#include "desktopsessions.h"
+#include "startupmessages.h"
+#include "testmain.h"
+#include "windowfocus.h"
+#include "xtools.h"
+
+#include <QProcess>
+
+class TestDesktopAttention : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void markLastsUntilActivated_data();
+    void markLastsUntilActivated();
+    void launchOnWaylandEndsUnderMutter();
+};
+
+namespace {
+// The X tools and requests of this test go to the session's XWayland.
+void useSessionX(const DesktopSession &session)
+{
+    const QProcessEnvironment env = session.environment();
+    for (const char *name : {"DISPLAY", "XAUTHORITY"}) {
+        if (env.contains(name))
+            qputenv(name, env.value(name).toLocal8Bit());
+        else
+            qunsetenv(name);
+    }
+}
+
+// The helper program: the real window and flash, driven by commands.
+struct Helper
+{
+    QProcess process;
+    QByteArray out;
+
+    ~Helper()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill(); // by its pid
+            process.waitForFinished(10000);
+        }
+    }
+
+    bool start(QProcessEnvironment env)
+    {
+        if (env.contains("ASAN_OPTIONS")) // see tst_windowsystem
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VESKER_HELPER), {});
+        return process.waitForStarted() && waitFor("ready");
+    }
+
+    bool waitFor(const QByteArray &line, int timeout = 30000)
+    {
+        return QTest::qWaitFor([&] {
+            out += process.readAllStandardOutput();
+            return out.split('\n').contains(line) || process.state() != QProcess::Running;
+        }, timeout) && out.split('\n').contains(line);
+    }
+
+    void command(const char *line)
+    {
+        process.write(line);
+        process.write("\n");
+        process.waitForBytesWritten(5000);
+    }
+};
+
+bool x11Marked(WId window)
+{
+    return xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+}
+
+// KWin's view of the window captioned `caption`: "attention A active B",
+// or empty when KWin does not know it.
+QString kwinView(DesktopSession &session, const QString &caption)
+{
+    QStringList printed;
+    const QString script = QStringLiteral(
+        "var all = workspace.clientList();\n"
+        "for (var i = 0; i < all.length; ++i)\n"
+        "    if (all[i].caption == '%1')\n"
+        "        print('attention ' + all[i].demandsAttention + ' active ' + all[i].active);\n").arg(caption);
+    if (!session.kwinScript(script, &printed) || printed.isEmpty())
+        return QString();
+    return printed.first();
+}
+
+bool kwinActivate(DesktopSession &session, const QString &caption)
+{
+    const QString script = QStringLiteral(
+        "var all = workspace.clientList();\n"
+        "for (var i = 0; i < all.length; ++i)\n"
+        "    if (all[i].caption == '%1')\n"
+        "        workspace.activeClient = all[i];\n").arg(caption);
+    return session.kwinScript(script);
+}
+}
+
+void TestDesktopAttention::markLastsUntilActivated_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("platform");
+
+    QTest::newRow("GNOME, X11") << int(DesktopSession::Gnome) << "xcb";
+    QTest::newRow("KDE, X11") << int(DesktopSession::Kde) << "xcb";
+    QTest::newRow("KDE, Wayland") << int(DesktopSession::Kde) << "wayland";
+}
+
+void TestDesktopAttention::markLastsUntilActivated()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, platform);
+
+    if (!DesktopSession::installed(DesktopSession::Kind(kind)))
+        QSKIP("needs the compositor and its tools (scripts/install-deps.sh test)");
+    DesktopSession session{DesktopSession::Kind(kind)};
+    QVERIFY2(session.start(), qPrintable(session.log()));
+    useSessionX(session);
+    QProcessEnvironment clientEnv = session.environment();
+    clientEnv.insert("QT_QPA_PLATFORM", platform);
+    Helper helper;
+    QVERIFY2(helper.start(clientEnv), qPrintable(helper.process.readAllStandardError() + session.log()));
+    helper.command("other");
+    const QString title = QStringLiteral("Vesk Timer");
+
+    if (platform == QLatin1String("xcb")) {
+        const WId window = findWindowOf(helper.process.processId(), title);
+        const WId other = findWindowOf(helper.process.processId(), QStringLiteral("Other"));
+        QVERIFY(window && other && window != other);
+        // Covered or minimised: mutter marks only a window the user cannot see.
+        xdotool({"windowminimize", QString::number(window)});
+        QTRY_VERIFY_WITH_TIMEOUT(xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 10000);
+        QVERIFY(activateX11Window(other));
+        QVERIFY(!x11Marked(window));
+        helper.command("start");
+        QVERIFY2(helper.waitFor("sets 1"), qPrintable(session.log()));
+        QTRY_VERIFY_WITH_TIMEOUT(x11Marked(window), 10000);
+        // Well past the two flashes (a second and a half at the usual
+        // rate): nothing is due to change, so this waits out a span.
+        QTest::qWait(4000);
+        QVERIFY(x11Marked(window));
+
+        QVERIFY(activateX11Window(window));
+        QTRY_VERIFY_WITH_TIMEOUT(!x11Marked(window), 10000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, QStringLiteral("Other")), QStringLiteral("attention false active true"),
+                                  20000);
+        QCOMPARE(kwinView(session, title), QStringLiteral("attention false active false"));
+
+        helper.command("start");
+        QVERIFY2(helper.waitFor("sets 1"), qPrintable(session.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, title), QStringLiteral("attention true active false"), 10000);
+        QTest::qWait(4000); // as above
+        QCOMPARE(kwinView(session, title), QStringLiteral("attention true active false"));
+
+        QVERIFY(kwinActivate(session, title));
+        QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, title), QStringLiteral("attention false active true"), 10000);
+    }
+    QCOMPARE(helper.process.state(), QProcess::Running);
+}
+
+void TestDesktopAttention::launchOnWaylandEndsUnderMutter()
+{
+    if (!DesktopSession::installed(DesktopSession::Gnome))
+        QSKIP("needs mutter and its tools (scripts/install-deps.sh test)");
+    DesktopSession session(DesktopSession::Gnome);
+    QVERIFY2(session.start(), qPrintable(session.log()));
+    useSessionX(session);
+
+    // The launch, announced as GNOME Shell announces it: the entry's name,
+    // space and all, in the id, and the time of the user's request (mutter
+    // drops a launch that is older than its patience at once).
+    XFocusClient clock;
+    const QByteArray time = QByteArray::number(clock.serverTime());
+    const QByteArray id = "vesker-test/Vesker Timer/1-0-host_TIME" + time;
+    StartupMonitor launcher;
+    QVERIFY(launcher.usable());
+    QVERIFY(launcher.send("new: ID=vesker-test/Vesker\\ Timer/1-0-host_TIME" + time
+                          + R"( NAME="Vesker Timer" SCREEN=0 BIN=vesker)"));
+    QTRY_VERIFY(!launcher.messages().isEmpty()); // our own, back from the server
+
+    QProcessEnvironment env = session.environment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    env.insert("DESKTOP_STARTUP_ID", QString::fromUtf8(id));
+    Helper program;
+    QVERIFY2(program.start(env), qPrintable(program.process.readAllStandardError() + session.log()));
+    // mutter gives up on a launch after 15 s; this must come well before.
+    const auto ended = [&] {
+        for (const StartupMessage &message : launcher.messages()) {
+            if (message.type == QLatin1String("remove") && message.values.value("ID") == QString::fromUtf8(id))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(ended, 8000), qPrintable(session.log()));
+    QCOMPARE(program.process.state(), QProcess::Running);
+}
+
+VESKER_TEST_MAIN(TestDesktopAttention)
+#include "tst_desktopattention.moc"
