@@ -11,6 +11,7 @@
 #include "startupmessages.h"
 #include "testmain.h"
 #include "windowfocus.h"
+#include "windowhelper.h"
 #include "xtools.h"
 
 #include <QProcess>
@@ -37,45 +38,6 @@ void useSessionX(const DesktopSession &session)
             qunsetenv(name);
     }
 }
-
-// The helper program: the real window and flash, driven by commands.
-struct Helper
-{
-    QProcess process;
-    QByteArray out;
-
-    ~Helper()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill(); // by its pid
-            process.waitForFinished(10000);
-        }
-    }
-
-    bool start(QProcessEnvironment env)
-    {
-        if (env.contains("ASAN_OPTIONS")) // see tst_windowsystem
-            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VESKER_HELPER), {});
-        return process.waitForStarted() && waitFor("ready");
-    }
-
-    bool waitFor(const QByteArray &line, int timeout = 30000)
-    {
-        return QTest::qWaitFor([&] {
-            out += process.readAllStandardOutput();
-            return out.split('\n').contains(line) || process.state() != QProcess::Running;
-        }, timeout) && out.split('\n').contains(line);
-    }
-
-    void command(const char *line)
-    {
-        process.write(line);
-        process.write("\n");
-        process.waitForBytesWritten(5000);
-    }
-};
 
 bool x11Marked(WId window)
 {
@@ -130,8 +92,8 @@ void TestDesktopAttention::markLastsUntilActivated()
     useSessionX(session);
     QProcessEnvironment clientEnv = session.environment();
     clientEnv.insert("QT_QPA_PLATFORM", platform);
-    Helper helper;
-    QVERIFY2(helper.start(clientEnv), qPrintable(helper.process.readAllStandardError() + session.log()));
+    WindowHelper helper;
+    QVERIFY2(helper.start(clientEnv, {QStringLiteral("--no-pointer")}), qPrintable(helper.errors() + session.log()));
     helper.command("other");
     const QString title = QStringLiteral("Vesk Timer");
 
@@ -194,8 +156,8 @@ void TestDesktopAttention::launchOnWaylandEndsUnderMutter()
     QProcessEnvironment env = session.environment();
     env.insert("QT_QPA_PLATFORM", "wayland");
     env.insert("DESKTOP_STARTUP_ID", QString::fromUtf8(id));
-    Helper program;
-    QVERIFY2(program.start(env), qPrintable(program.process.readAllStandardError() + session.log()));
+    WindowHelper program;
+    QVERIFY2(program.start(env, {QStringLiteral("--no-pointer")}), qPrintable(program.errors() + session.log()));
     // mutter gives up on a launch after 15 s; this must come well before.
     const auto ended = [&] {
         for (const StartupMessage &message : launcher.messages()) {

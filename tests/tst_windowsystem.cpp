@@ -4,6 +4,7 @@
 #include "displayservers.h"
 #include "relocatedprogram.h"
 #include "testmain.h"
+#include "windowhelper.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -137,53 +138,13 @@ void TestWindowSystem::windowGoesWhereItWorksBest()
 }
 
 namespace {
-// The helper program: the real window and flash, driven by commands.
-struct Helper : Program
+// What the helper gets to run on `compositor` alone.
+QProcessEnvironment helperEnvironment(const Compositor &compositor)
 {
-    QByteArray out;
-
-    bool start(const Compositor &compositor)
-    {
-        QProcessEnvironment env = cleanEnvironment();
-        env.insert("WAYLAND_DISPLAY", compositor.socket());
-        // In a sanitized build: the Wayland client library keeps no frame
-        // pointers, and without the slow unwinder a leak's stack ends there,
-        // out of reach of the suppressions for the libraries above it.
-        if (env.contains("ASAN_OPTIONS"))
-            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VESKER_HELPER), {});
-        return process.waitForStarted() && waitFor("ready");
-    }
-
-    bool waitFor(const QByteArray &line, int timeout = 30000)
-    {
-        return QTest::qWaitFor([&] {
-            out += process.readAllStandardOutput();
-            return out.split('\n').contains(line) || process.state() != QProcess::Running;
-        }, timeout) && out.split('\n').contains(line);
-    }
-
-    void command(const char *line)
-    {
-        process.write(line);
-        process.write("\n");
-        process.waitForBytesWritten(5000);
-    }
-
-    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-
-    // Ends it as its input ends; it must exit cleanly and have said nothing
-    // on stderr.
-    void finish()
-    {
-        process.closeWriteChannel();
-        QVERIFY2(process.waitForFinished(20000), "the helper did not end with its input");
-        const QString err = errors();
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
-        QCOMPARE(err, QString());
-    }
-};
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("WAYLAND_DISPLAY", compositor.socket());
+    return env;
+}
 
 // Runs a client that presses and releases Shift on the focused window, as
 // a user's key press would: the serial the compositor gives with it is what
@@ -205,8 +166,8 @@ void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
         QSKIP("needs sway, swaymsg and wtype (scripts/install-deps.sh test)");
     Compositor sway(Compositor::Sway);
     QVERIFY2(sway.start(), qPrintable(sway.log()));
-    Helper helper;
-    QVERIFY2(helper.start(sway), qPrintable(helper.errors()));
+    WindowHelper helper;
+    QVERIFY2(helper.start(helperEnvironment(sway)), qPrintable(helper.errors()));
     QTRY_VERIFY_WITH_TIMEOUT(sway.view(title).focused, 20000);
 
     // The user works in the window, then in another one.
@@ -239,8 +200,8 @@ void TestWindowSystem::flashIsSilentWhereCompositorCannotActivate()
         QSKIP("needs weston (scripts/install-deps.sh test)");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
-    Helper helper;
-    QVERIFY2(helper.start(weston), qPrintable(helper.errors()));
+    WindowHelper helper;
+    QVERIFY2(helper.start(helperEnvironment(weston)), qPrintable(helper.errors()));
     helper.command("start");
     QVERIFY2(helper.waitFor("sets 1", 20000), qPrintable(helper.errors()));
     // A second set: the first request found no activation; this one must

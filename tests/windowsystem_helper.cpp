@@ -5,6 +5,10 @@
 //   start  clicks Start (the "Test" duration is chosen at start-up)
 // and reports on stdout: "ready" once shown, "input" at the first key or
 // button event it gets, "sets N" when the set count changes.
+// With --no-pointer the choice and Start are pressed as their buttons' Space
+// key would, without any mouse event: a click makes Qt ask the desktop to
+// activate the window, which tests of a window left in the background must
+// not do.
 #include "platform/application.h"
 #include "platform/playsound.h"
 #include "veskform.h"
@@ -44,6 +48,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    const bool noPointer = argc > 1 && qstrcmp(argv[1], "--no-pointer") == 0;
     TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Vesker Timer"));
     // Silent: what is watched here is the window.
@@ -52,11 +57,17 @@ int main(int argc, char *argv[])
     Main->show();
 
     // "Test", picked as a user does.
-    QTest::mouseClick(Main->BTmaximum, Qt::LeftButton);
+    const auto press = [noPointer](QAbstractButton *button, QPoint at = {}) {
+        if (noPointer)
+            button->click();
+        else
+            QTest::mouseClick(button, Qt::LeftButton, {}, at);
+    };
+    press(Main->BTmaximum);
     QRadioButton *test = Main->RGsetMaxMinutes->itemButton(0);
     if (!test)
         return 2;
-    QTest::mouseClick(test, Qt::LeftButton, {}, QPoint(8, test->height() / 2));
+    press(test, QPoint(8, test->height() / 2));
 
     InputWatch watch;
     app.installEventFilter(&watch);
@@ -82,7 +93,7 @@ int main(int argc, char *argv[])
             if (command == "other")
                 other.show();
             else if (command == "start")
-                QTest::mouseClick(Main->BTstartH, Qt::LeftButton);
+                press(Main->BTstartH);
         }
     });
 

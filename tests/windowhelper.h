@@ -1,0 +1,69 @@
+#pragma once
+
+// The helper program of the window tests (windowsystem_helper, the path in
+// VESKER_HELPER): the real window and its end-of-set signal, driven by
+// commands on its standard input and reporting on its standard output.
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTest>
+
+class WindowHelper
+{
+public:
+    ~WindowHelper()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill(); // by its pid
+            process.waitForFinished(10000);
+        }
+    }
+
+    bool start(QProcessEnvironment env, const QStringList &arguments = {})
+    {
+        // In a sanitized build: the Wayland client library keeps no frame
+        // pointers, and without the slow unwinder a leak's stack ends there,
+        // out of reach of the suppressions for the libraries above it.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VESKER_HELPER), arguments);
+        return process.waitForStarted() && waitFor("ready");
+    }
+
+    // Whether it has reported `line`, waiting up to `timeout` ms for it.
+    bool waitFor(const QByteArray &line, int timeout = 30000)
+    {
+        return QTest::qWaitFor([&] {
+            out += process.readAllStandardOutput();
+            return out.split('\n').contains(line) || process.state() != QProcess::Running;
+        }, timeout) && out.split('\n').contains(line);
+    }
+
+    void command(const char *line)
+    {
+        process.write(line);
+        process.write("\n");
+        process.waitForBytesWritten(5000);
+    }
+
+    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+
+    // Ends it as its input ends; it must exit cleanly and have said nothing
+    // on stderr.
+    void finish()
+    {
+        process.closeWriteChannel();
+        QVERIFY2(process.waitForFinished(20000), "the helper did not end with its input");
+        const QString err = errors();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
+        QCOMPARE(err, QString());
+    }
+
+    QProcess process;
+
+private:
+    QByteArray out;
+};
