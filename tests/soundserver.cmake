@@ -1,6 +1,6 @@
 # The chime against real PulseAudio and PipeWire servers that the test
 # starts itself on private sockets.
-vesker_test(tst_soundserver SOURCES tst_soundserver.cpp soundservers.h formfixture.h testmain.h xtools.h WM)
+vesker_test(tst_soundserver SOURCES tst_soundserver.cpp soundservers.h formfixture.h testmain.h windowfocus.h xtools.h WM)
 target_compile_definitions(tst_soundserver PRIVATE VESKER_PROGRAM="$<TARGET_FILE:vesker>")
 add_dependencies(tst_soundserver vesker vesker_sound)
 

@@ -81,7 +81,12 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     const QString wid = QString::number(window);
     QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, "44", "24", "click", "1"});
-    xdotool({"key", "--window", wid, "alt+F4"});
+    // As a user closes it: keys through XTEST to the active window, which
+    // the window manager turns into WM_DELETE_WINDOW. Keys sent to a window
+    // that is not focused would go to the program instead, which ignores
+    // them.
+    QVERIFY(activateX11Window(window));
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

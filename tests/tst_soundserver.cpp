@@ -7,6 +7,7 @@
 #include "formfixture.h"
 #include "soundservers.h"
 #include "testmain.h"
+#include "windowfocus.h"
 #include "xtools.h"
 
 #include "platform/playsound.h"
@@ -463,14 +464,14 @@ void TestSoundServer::closingWithHangingServerExits()
 
     QVERIFY(server->pause());
     auto resume = qScopeGuard([this] { server->resume(); });
-    xdotool({"windowactivate", "--sync", wid});
+    QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()),
              "click", "1"});
     // The click started the sound thread.
     QTRY_VERIFY_WITH_TIMEOUT(hasThread(program.processId(), "vesker-sound"), 5000);
     // As a user closes it: XTEST keys to the focused window, which the
     // window manager turns into WM_DELETE_WINDOW.
-    xdotool({"windowactivate", "--sync", wid});
+    QVERIFY(activateX11Window(window));
     xdotool({"key", "--clearmodifiers", "alt+F4"});
     QVERIFY2(program.waitForFinished(5000), "the program did not exit within 5 s");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
