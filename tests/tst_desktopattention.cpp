@@ -4,9 +4,11 @@
 // focus; the mark must outlast the flash and go when the window is
 // activated. On X11 the compositor publishes the mark in _NET_WM_STATE; on
 // native Wayland KWin tells its scripts. And the launch feedback of a
-// program started on native Wayland with an X11 startup id, as GNOME Shell
-// starts it: mutter ends the launch once the window asks for activation
-// with that id, and says so on its X server.
+// program started with an X11 startup id: on native Wayland, as GNOME Shell
+// starts it, mutter ends the launch once the window asks for activation
+// with that id, and says so on its X server; on X11 under KWin nobody but
+// the program ends it (KWin sends no "remove" of its own), and KDE's
+// listeners stop their feedback on the program's "remove".
 #include "desktopsessions.h"
 #include "startupmessages.h"
 #include "testmain.h"
@@ -23,7 +25,8 @@ class TestDesktopAttention : public QObject
 private slots:
     void markLastsUntilActivated_data();
     void markLastsUntilActivated();
-    void launchOnWaylandEndsUnderMutter();
+    void launchFeedbackEnds_data();
+    void launchFeedbackEnds();
 };
 
 namespace {
@@ -133,35 +136,55 @@ void TestDesktopAttention::markLastsUntilActivated()
     QCOMPARE(helper.process.state(), QProcess::Running);
 }
 
-void TestDesktopAttention::launchOnWaylandEndsUnderMutter()
+void TestDesktopAttention::launchFeedbackEnds_data()
 {
-    if (!DesktopSession::installed(DesktopSession::Gnome))
-        QSKIP("needs mutter and its tools (scripts/install-deps.sh test)");
-    DesktopSession session(DesktopSession::Gnome);
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("id");        // %1: the time of the user's request
+    QTest::addColumn<QString>("announced"); // the id as the launcher writes it
+
+    // GNOME Shell puts the entry's name, space and all, in the id.
+    QTest::newRow("GNOME, Wayland") << int(DesktopSession::Gnome) << "wayland"
+                                    << "vesker-test/Vesker Timer/1-0-host_TIME%1"
+                                    << "vesker-test/Vesker\\ Timer/1-0-host_TIME%1";
+    // KDE's launchers: host, seconds, microseconds and pid, quoted.
+    QTest::newRow("KDE, X11") << int(DesktopSession::Kde) << "xcb" << "vesker-host;1766100000;123456;4242_TIME%1"
+                              << "\"vesker-host;1766100000;123456;4242_TIME%1\"";
+}
+
+void TestDesktopAttention::launchFeedbackEnds()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, platform);
+    QFETCH(QString, id);
+    QFETCH(QString, announced);
+
+    if (!DesktopSession::installed(DesktopSession::Kind(kind)))
+        QSKIP("needs the compositor and its tools (scripts/install-deps.sh test)");
+    DesktopSession session{DesktopSession::Kind(kind)};
     QVERIFY2(session.start(), qPrintable(session.log()));
     useSessionX(session);
 
-    // The launch, announced as GNOME Shell announces it: the entry's name,
-    // space and all, in the id, and the time of the user's request (mutter
-    // drops a launch that is older than its patience at once).
+    // The launch, announced as the desktop announces it, with the time of
+    // the user's request (mutter drops a launch that is older than its
+    // patience at once).
     XFocusClient clock;
-    const QByteArray time = QByteArray::number(clock.serverTime());
-    const QByteArray id = "vesker-test/Vesker Timer/1-0-host_TIME" + time;
+    const QString time = QString::number(clock.serverTime());
+    id = id.arg(time);
     StartupMonitor launcher;
     QVERIFY(launcher.usable());
-    QVERIFY(launcher.send("new: ID=vesker-test/Vesker\\ Timer/1-0-host_TIME" + time
-                          + R"( NAME="Vesker Timer" SCREEN=0 BIN=vesker)"));
+    QVERIFY(launcher.send("new: ID=" + announced.arg(time).toUtf8() + R"( NAME="Vesker Timer" SCREEN=0 BIN=vesker)"));
     QTRY_VERIFY(!launcher.messages().isEmpty()); // our own, back from the server
 
     QProcessEnvironment env = session.environment();
-    env.insert("QT_QPA_PLATFORM", "wayland");
-    env.insert("DESKTOP_STARTUP_ID", QString::fromUtf8(id));
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.insert("DESKTOP_STARTUP_ID", id);
     WindowHelper program;
     QVERIFY2(program.start(env, {QStringLiteral("--no-pointer")}), qPrintable(program.errors() + session.log()));
     // mutter gives up on a launch after 15 s; this must come well before.
     const auto ended = [&] {
         for (const StartupMessage &message : launcher.messages()) {
-            if (message.type == QLatin1String("remove") && message.values.value("ID") == QString::fromUtf8(id))
+            if (message.type == QLatin1String("remove") && message.values.value("ID") == id)
                 return true;
         }
         return false;
