@@ -9,6 +9,6 @@ target_compile_definitions(tst_realwindow PRIVATE VESKER_PROGRAM="$<TARGET_FILE:
 add_dependencies(tst_realwindow vesker)
 # Where the program's window opens, on X servers of several sizes and scales
 # that the test starts itself.
-vesker_test(tst_placement SOURCES tst_placement.cpp testmain.h BUS)
+vesker_test(tst_placement SOURCES tst_placement.cpp testmain.h windowfocus.h xtools.h BUS)
 target_compile_definitions(tst_placement PRIVATE VESKER_PROGRAM="$<TARGET_FILE:vesker>")
 add_dependencies(tst_placement vesker)

@@ -3,6 +3,7 @@
 // the program on it and reads the window's frame from the X server.
 #include "testmain.h"
 #include "windowfocus.h"
+#include "xtools.h"
 
 #include <QProcess>
 #include <QRect>
@@ -150,9 +151,9 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
     if (!scale.isEmpty())
         programEnv.insert("QT_SCALE_FACTOR", scale);
     Run program(VESKER_PROGRAM, {}, programEnv);
-    const QString window =
-        output("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Vesk Timer$"}, env).section('\n', 0, 0);
-    QVERIFY2(!window.isEmpty(), "the program's window did not appear");
+    const WId found = findWindowOf(program.process.processId(), QStringLiteral("Vesk Timer"), 20000, env);
+    QVERIFY2(found, "the program's window did not appear");
+    const QString window = QString::number(found);
 
     const QRect area(QPoint(0, 0), screen);
     const auto verdict = [&](const QRect &frame) {

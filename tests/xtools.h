@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -36,12 +37,16 @@ inline QString xdotool(const QStringList &args)
 // The visible top-level window of process `pid` captioned `title`, or 0.
 // Asked again until it shows: a search walks every window and fails with
 // BadWindow when one of them is destroyed meanwhile (this program's own
-// windows, for one), which xdotool's --sync does not survive.
-inline WId findWindowOf(qint64 pid, const QString &title, int timeoutMs = 20000)
+// windows, for one), which xdotool's --sync does not survive. `env`, when
+// given, names the X server to search (DISPLAY) instead of this process's.
+inline WId findWindowOf(qint64 pid, const QString &title, int timeoutMs = 20000,
+                        const QProcessEnvironment &env = QProcessEnvironment())
 {
     QDeadlineTimer deadline(timeoutMs);
     do {
         QProcess p;
+        if (!env.isEmpty())
+            p.setProcessEnvironment(env);
         // --all: xdotool's default is any one of the conditions.
         p.start("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
                             QLatin1Char('^') + title + QLatin1Char('$')});
