@@ -38,7 +38,7 @@ screenshot: build
 
 # The whole test suite under AddressSanitizer, UBSan and LeakSanitizer, in its
 # own build tree. Leaks inside third-party libraries are suppressed by
-# tests/lsan.supp; anything in the program's own code still fails.
+# tests/support/lsan.supp; anything in the program's own code still fails.
 ASAN_BUILD ?= build-asan
 sanitize:
 	scripts/install-deps.sh test
@@ -47,7 +47,7 @@ sanitize:
 	cd $(ASAN_BUILD) && \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	ctest --output-on-failure -j $(JOBS) --timeout 900
 
 package:

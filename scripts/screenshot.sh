@@ -5,7 +5,7 @@ set -eu
 build=$1
 out=$2
 here=$(cd "$(dirname "$0")/.." && pwd)
-exec "$here/tests/with-x11.sh" --wm sh -c '
+exec "$here/tests/support/with-x11.sh" --wm sh -c '
     "$0/bin/vesker" &
     pid=$!
     wid=$(xdotool search --sync --name "^Vesk Timer\$" | head -n1)

@@ -1,7 +1,7 @@
 #include "flashwindow.h"
 
-#include "waylandattention.h"
-#include "x11.h"
+#include "backend/waylandattention.h"
+#include "backend/x11.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "application.h"
 #include "controlfont.h"
-#include "launchfeedback.h"
-#include "windowframe.h"
-#include "x11.h"
+#include "backend/launchfeedback.h"
+#include "backend/windowframe.h"
+#include "backend/x11.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

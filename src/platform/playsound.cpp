@@ -1,7 +1,7 @@
 #include "playsound.h"
 
-#include "soundpath.h"
-#include "soundworker.h"
+#include "backend/soundpath.h"
+#include "backend/soundworker.h"
 
 #include <QFile>
 #include <QString>

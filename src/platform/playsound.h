@@ -1,6 +1,6 @@
 #pragma once
 
-#include "soundworker.h"
+#include "backend/soundworker.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 // can tell which sound played, and how much of it.
 
 #include "platform/playsound.h"
-#include "platform/soundpath.h"
+#include "backend/soundpath.h"
 #include "testmain.h"
 
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "xtools.h"
 
 #include "platform/playsound.h"
-#include "platform/soundpath.h"
+#include "backend/soundpath.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>

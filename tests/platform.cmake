@@ -1,1 +1,0 @@
-vesker_test(tst_platform SOURCES tst_platform.cpp testmain.h)
