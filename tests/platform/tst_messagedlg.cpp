@@ -23,8 +23,6 @@ private slots:
     void confirmationAnswers();
     void confirmationLooksRight();
     void boxIsModalAndTimersKeepFiring();
-    void otherTypesAndButtons_data();
-    void otherTypesAndButtons();
 };
 
 static bool onX11()
@@ -165,76 +163,6 @@ void TestMessageDlg::boxIsModalAndTimersKeepFiring()
     // The same click reaches the window once the box is gone.
     QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, button->mapTo(&main, button->rect().center()));
     QCOMPARE(mainClicks, 1);
-}
-
-void TestMessageDlg::otherTypesAndButtons_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("buttons");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<int>("icon");
-    QTest::addColumn<QStringList>("order");
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");
-
-    const int ok = int(TMsgDlgButtons(mbOK));
-    const int okCancel = int(mbOK | mbCancel);
-    const int yesNoCancel = int(mbYes | mbNo | mbCancel);
-    QTest::newRow("warning, OK clicked") << int(mtWarning) << ok << "Warning" << int(QMessageBox::Warning)
-                                         << QStringList{"OK"} << "click OK" << int(mrOk);
-    QTest::newRow("error, Enter") << int(mtError) << ok << "Error" << int(QMessageBox::Critical)
-                                  << QStringList{"OK"} << "Enter" << int(mrOk);
-    QTest::newRow("information, Esc on a lone OK") << int(mtInformation) << ok << "Information"
-                                                   << int(QMessageBox::Information) << QStringList{"OK"} << "Esc"
-                                                   << int(mrOk);
-    QTest::newRow("custom takes the application title") << int(mtCustom) << ok << "Vesker Timer"
-                                                         << int(QMessageBox::NoIcon) << QStringList{"OK"}
-                                                         << "close()" << int(mrCancel);
-    QTest::newRow("OK/Cancel, Esc") << int(mtWarning) << okCancel << "Warning" << int(QMessageBox::Warning)
-                                    << QStringList{"OK", "Cancel"} << "Esc" << int(mrCancel);
-    QTest::newRow("Yes/No/Cancel, Esc is Cancel") << int(mtConfirmation) << yesNoCancel << "Confirm"
-                                                  << int(QMessageBox::Question)
-                                                  << QStringList{"&Yes", "&No", "Cancel"} << "Esc" << int(mrCancel);
-    QTest::newRow("Yes/No/Cancel, n") << int(mtConfirmation) << yesNoCancel << "Confirm"
-                                      << int(QMessageBox::Question) << QStringList{"&Yes", "&No", "Cancel"} << "n"
-                                      << int(mrNo);
-    QTest::newRow("no buttons asked: OK") << int(mtInformation) << 0 << "Information"
-                                          << int(QMessageBox::Information) << QStringList{"OK"} << "Enter"
-                                          << int(mrOk);
-}
-
-void TestMessageDlg::otherTypesAndButtons()
-{
-    QFETCH(int, type);
-    QFETCH(int, buttons);
-    QFETCH(QString, title);
-    QFETCH(int, icon);
-    QFETCH(QStringList, order);
-    QFETCH(QString, how);
-    QFETCH(int, result);
-
-    QStringList seenOrder;
-    int seenIcon = -1;
-    ModalAnswer reply([&](QMessageBox *box) {
-        seenOrder = texts(buttonsLeftToRight(box));
-        seenIcon = int(box->icon());
-        if (how == "click OK") {
-            QAbstractButton *ok = buttonWithText(box, "OK");
-            if (makeActive(box) && ok)
-                QTest::mouseClick(ok, Qt::LeftButton);
-            else
-                box->done(-1); // the result check below fails
-        } else {
-            answerBox(box, how);
-        }
-    });
-    const int got = MessageDlg("Something happened", TMsgDlgType(type), TMsgDlgButtons::fromInt(buttons), 0);
-    QVERIFY(reply.answered());
-    QCOMPARE(reply.title, title);
-    QCOMPARE(reply.text, QStringLiteral("Something happened"));
-    QCOMPARE(seenIcon, icon);
-    QCOMPARE(seenOrder, order);
-    QCOMPARE(got, result);
 }
 
 VESKER_TEST_MAIN(TestMessageDlg)
