@@ -6,7 +6,6 @@
 #include "testmain.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -50,37 +49,35 @@ static QStringList texts(const QList<QAbstractButton *> &buttons)
 
 void TestMessageDlg::confirmationAnswers_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<DialogAnswer>("answer");
 
-    QTest::newRow("click Yes") << "click Yes" << int(mrYes);
-    QTest::newRow("Enter at once") << "Enter" << int(mrYes);
-    QTest::newRow("keypad Enter at once") << "keypad Enter" << int(mrYes);
-    QTest::newRow("Space at once") << "Space" << int(mrYes);
-    QTest::newRow("y") << "y" << int(mrYes);
-    QTest::newRow("Alt+Y") << "Alt+Y" << int(mrYes);
-    QTest::newRow("click No") << "click No" << int(mrNo);
-    QTest::newRow("n") << "n" << int(mrNo);
-    QTest::newRow("Alt+N") << "Alt+N" << int(mrNo);
-    QTest::newRow("Esc") << "Esc" << int(mrNo);
-    QTest::newRow("Tab to No, Enter") << "Tab, Enter" << int(mrNo);
-    QTest::newRow("Tab to No, Space") << "Tab, Space" << int(mrNo);
-    QTest::newRow("close()") << "close()" << int(mrCancel);
-    QTest::newRow("window close event") << "window close" << int(mrCancel);
-    QTest::newRow("Alt+F4") << "Alt+F4 to the window manager" << int(mrCancel);
+    QTest::newRow("click Yes") << DialogAnswer::ClickYes;
+    QTest::newRow("Enter at once") << DialogAnswer::Enter;
+    QTest::newRow("keypad Enter at once") << DialogAnswer::KeypadEnter;
+    QTest::newRow("Space at once") << DialogAnswer::Space;
+    QTest::newRow("y") << DialogAnswer::KeyY;
+    QTest::newRow("Alt+Y") << DialogAnswer::AltY;
+    QTest::newRow("click No") << DialogAnswer::ClickNo;
+    QTest::newRow("n") << DialogAnswer::KeyN;
+    QTest::newRow("Alt+N") << DialogAnswer::AltN;
+    QTest::newRow("Esc") << DialogAnswer::Esc;
+    QTest::newRow("Tab to No, Enter") << DialogAnswer::TabEnter;
+    QTest::newRow("Tab to No, Space") << DialogAnswer::TabSpace;
+    QTest::newRow("close()") << DialogAnswer::Close;
+    QTest::newRow("window close event") << DialogAnswer::WindowClose;
+    QTest::newRow("Alt+F4") << DialogAnswer::AltF4;
 }
 
 void TestMessageDlg::confirmationAnswers()
 {
-    QFETCH(QString, how);
-    QFETCH(int, result);
-    if (how.contains("window manager") && !onX11())
+    QFETCH(DialogAnswer, answer);
+    if (answerInfo(answer).needsWindowManager && !onX11())
         QSKIP("needs a window manager");
 
-    ModalAnswer reply([&](QMessageBox *box) { answerBox(box, how); });
+    ModalAnswer reply([&](QMessageBox *box) { answerBox(box, answer); });
     const int got = MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0);
     QVERIFY(reply.answered());
-    QCOMPARE(got, result);
+    QCOMPARE(got, answerInfo(answer).result);
 }
 
 void TestMessageDlg::confirmationLooksRight()
