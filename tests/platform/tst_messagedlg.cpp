@@ -71,7 +71,7 @@ void TestMessageDlg::confirmationAnswers_data()
 void TestMessageDlg::confirmationAnswers()
 {
     QFETCH(DialogAnswer, answer);
-    if (answerInfo(answer).needsWindowManager && !onX11())
+    if (answerInfo(answer).needsWindowManager() && !onX11())
         QSKIP("needs a window manager");
 
     ModalAnswer reply([&](QMessageBox *box) { answerBox(box, answer); });
