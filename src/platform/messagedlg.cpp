@@ -1,7 +1,5 @@
 #include "messagedlg.h"
 
-#include "application.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,8 +13,6 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyleFactory>
-
-#include <iterator>
 
 namespace {
 
@@ -84,46 +80,7 @@ struct ButtonInfo
 constexpr ButtonInfo buttonTable[] = {
     {mbYes, QMessageBox::Yes, "&Yes", mrYes},
     {mbNo, QMessageBox::No, "&No", mrNo},
-    {mbOK, QMessageBox::Ok, "OK", mrOk},
-    {mbCancel, QMessageBox::Cancel, "Cancel", mrCancel},
-    {mbAbort, QMessageBox::Abort, "&Abort", mrAbort},
-    {mbRetry, QMessageBox::Retry, "&Retry", mrRetry},
-    {mbIgnore, QMessageBox::Ignore, "&Ignore", mrIgnore},
 };
-
-QString titleFor(TMsgDlgType type)
-{
-    switch (type) {
-    case mtWarning:
-        return QStringLiteral("Warning");
-    case mtError:
-        return QStringLiteral("Error");
-    case mtInformation:
-        return QStringLiteral("Information");
-    case mtConfirmation:
-        return QStringLiteral("Confirm");
-    case mtCustom:
-        break;
-    }
-    return Application ? Application->title() : QGuiApplication::applicationDisplayName();
-}
-
-QMessageBox::Icon iconFor(TMsgDlgType type)
-{
-    switch (type) {
-    case mtWarning:
-        return QMessageBox::Warning;
-    case mtError:
-        return QMessageBox::Critical;
-    case mtInformation:
-        return QMessageBox::Information;
-    case mtConfirmation:
-        return QMessageBox::Question;
-    case mtCustom:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
 
 } // namespace
 
@@ -147,46 +104,35 @@ void makeRoomForCaption(QMessageBox &box)
                   0, 0, 1, grid->columnCount());
 }
 
-int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext: no help system*/)
+int MessageDlg(const QString &message, TMsgDlgType /*type: always a confirmation*/, TMsgDlgButtons buttons,
+               int /*helpContext: no help system*/)
 {
-    if (!buttons)
-        buttons = mbOK;
-
     FixedButtonOrderStyle buttonOrder; // outlives the box that uses it
-    MessageBox box(iconFor(type), titleFor(type), message);
+    MessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), message);
     box.setWindowModality(Qt::ApplicationModal);
     makeRoomForCaption(box);
     if (auto *buttonBox = box.findChild<QDialogButtonBox *>())
         buttonBox->setStyle(&buttonOrder);
 
     // The buttons are added in table order; the button box arranges them by
-    // role, and the layout set above puts Yes before No and OK before Cancel
-    // on every desktop.
+    // role, and the layout set above puts Yes before No on every desktop.
     QPushButton *first = nullptr;
-    QPushButton *made[std::size(buttonTable)] = {};
-    for (std::size_t i = 0; i < std::size(buttonTable); ++i) {
-        if (!buttons.testFlag(buttonTable[i].button))
+    QPushButton *no = nullptr;
+    for (const ButtonInfo &info : buttonTable) {
+        if (!buttons.testFlag(info.button))
             continue;
-        made[i] = box.addButton(buttonTable[i].standard);
-        made[i]->setText(QString::fromLatin1(buttonTable[i].text));
+        QPushButton *made = box.addButton(info.standard);
+        made->setText(QString::fromLatin1(info.text));
         if (!first)
-            first = made[i];
+            first = made;
+        if (info.button == mbNo)
+            no = made;
     }
-    // The first button is the default and has the focus. Esc presses Cancel,
-    // or without one No, or without that OK; otherwise Esc does nothing.
+    // The first button is the default and has the focus. Esc presses No;
+    // without it Esc does nothing.
     box.setDefaultButton(first);
-    const auto madeFor = [&](TMsgDlgBtn button) -> QPushButton * {
-        for (std::size_t i = 0; i < std::size(buttonTable); ++i)
-            if (buttonTable[i].button == button)
-                return made[i];
-        return nullptr;
-    };
-    for (TMsgDlgBtn candidate : {mbCancel, mbNo, mbOK}) {
-        if (QPushButton *button = madeFor(candidate)) {
-            box.setEscapeButton(button);
-            break;
-        }
-    }
+    if (no)
+        box.setEscapeButton(no);
 
     box.exec();
 

@@ -173,7 +173,7 @@ void TestCountdown::setCounterCaption()
 // comes within a second of it).
 void TestCountdown::realTimerPaceAfterFirstShowing()
 {
-    FormFixture f(QTime(10, 0, 0), true);
+    FormFixture f(QTime(10, 0, 0), FormFixture::Ticks::FromTimer);
     QVERIFY(f.choose(0));
     QElapsedTimer sinceClick;
     qint64 completedAfter = -1;

@@ -89,17 +89,17 @@ void TestEndOfSet::startupAsksNothing()
 void TestEndOfSet::clearAnswers_data()
 {
     QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<DialogAnswer>("answer");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("Yes clicked") << 3 << "click Yes" << "Completed Sets: 0";
-    QTest::newRow("Enter at once") << 3 << "Enter" << "Completed Sets: 0";
-    QTest::newRow("y") << 3 << "y" << "Completed Sets: 0";
-    QTest::newRow("closed") << 3 << "close()" << "Completed Sets: 0";
-    QTest::newRow("No clicked") << 3 << "click No" << "Completed Sets: 3";
-    QTest::newRow("n") << 3 << "n" << "Completed Sets: 3";
-    QTest::newRow("Esc") << 3 << "Esc" << "Completed Sets: 3";
-    QTest::newRow("zero still asks, Yes") << 0 << "click Yes" << "Completed Sets: 0";
+    QTest::newRow("Yes clicked") << 3 << DialogAnswer::ClickYes << "Completed Sets: 0";
+    QTest::newRow("Enter at once") << 3 << DialogAnswer::Enter << "Completed Sets: 0";
+    QTest::newRow("y") << 3 << DialogAnswer::KeyY << "Completed Sets: 0";
+    QTest::newRow("closed") << 3 << DialogAnswer::Close << "Completed Sets: 0";
+    QTest::newRow("No clicked") << 3 << DialogAnswer::ClickNo << "Completed Sets: 3";
+    QTest::newRow("n") << 3 << DialogAnswer::KeyN << "Completed Sets: 3";
+    QTest::newRow("Esc") << 3 << DialogAnswer::Esc << "Completed Sets: 3";
+    QTest::newRow("zero still asks, Yes") << 0 << DialogAnswer::ClickYes << "Completed Sets: 0";
 }
 
 static bool runSets(FormFixture &f, int sets)
@@ -116,7 +116,7 @@ static bool runSets(FormFixture &f, int sets)
 void TestEndOfSet::clearAnswers()
 {
     QFETCH(int, count);
-    QFETCH(QString, answer);
+    QFETCH(DialogAnswer, answer);
     QFETCH(QString, caption);
 
     FormFixture f;
@@ -136,16 +136,16 @@ void TestEndOfSet::clearAnswers()
 
 void TestEndOfSet::setCompletesBehindTheQuestion_data()
 {
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<DialogAnswer>("answer");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("No keeps the new count") << "click No" << "Completed Sets: 2";
-    QTest::newRow("Yes clears it") << "click Yes" << "Completed Sets: 0";
+    QTest::newRow("No keeps the new count") << DialogAnswer::ClickNo << "Completed Sets: 2";
+    QTest::newRow("Yes clears it") << DialogAnswer::ClickYes << "Completed Sets: 0";
 }
 
 void TestEndOfSet::setCompletesBehindTheQuestion()
 {
-    QFETCH(QString, answer);
+    QFETCH(DialogAnswer, answer);
     QFETCH(QString, caption);
 
     FormFixture f;

@@ -37,7 +37,7 @@ void TestRealWindow::focusStartsOnStartAndTabCyclesButtons()
 
 void TestRealWindow::realTimerRunsWholeTestCountdown()
 {
-    FormFixture f(QTime(10, 0, 0), true);
+    FormFixture f(QTime(10, 0, 0), FormFixture::Ticks::FromTimer);
     QVERIFY(f.choose(0));
     QStringList shown;
     connect(f.window->SecTimer, &TTimer::OnTimer, this, [&] {

@@ -6,7 +6,6 @@
 #include "testmain.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -23,8 +22,6 @@ private slots:
     void confirmationAnswers();
     void confirmationLooksRight();
     void boxIsModalAndTimersKeepFiring();
-    void otherTypesAndButtons_data();
-    void otherTypesAndButtons();
 };
 
 static bool onX11()
@@ -52,37 +49,35 @@ static QStringList texts(const QList<QAbstractButton *> &buttons)
 
 void TestMessageDlg::confirmationAnswers_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<DialogAnswer>("answer");
 
-    QTest::newRow("click Yes") << "click Yes" << int(mrYes);
-    QTest::newRow("Enter at once") << "Enter" << int(mrYes);
-    QTest::newRow("keypad Enter at once") << "keypad Enter" << int(mrYes);
-    QTest::newRow("Space at once") << "Space" << int(mrYes);
-    QTest::newRow("y") << "y" << int(mrYes);
-    QTest::newRow("Alt+Y") << "Alt+Y" << int(mrYes);
-    QTest::newRow("click No") << "click No" << int(mrNo);
-    QTest::newRow("n") << "n" << int(mrNo);
-    QTest::newRow("Alt+N") << "Alt+N" << int(mrNo);
-    QTest::newRow("Esc") << "Esc" << int(mrNo);
-    QTest::newRow("Tab to No, Enter") << "Tab, Enter" << int(mrNo);
-    QTest::newRow("Tab to No, Space") << "Tab, Space" << int(mrNo);
-    QTest::newRow("close()") << "close()" << int(mrCancel);
-    QTest::newRow("window close event") << "window close" << int(mrCancel);
-    QTest::newRow("Alt+F4") << "Alt+F4 to the window manager" << int(mrCancel);
+    QTest::newRow("click Yes") << DialogAnswer::ClickYes;
+    QTest::newRow("Enter at once") << DialogAnswer::Enter;
+    QTest::newRow("keypad Enter at once") << DialogAnswer::KeypadEnter;
+    QTest::newRow("Space at once") << DialogAnswer::Space;
+    QTest::newRow("y") << DialogAnswer::KeyY;
+    QTest::newRow("Alt+Y") << DialogAnswer::AltY;
+    QTest::newRow("click No") << DialogAnswer::ClickNo;
+    QTest::newRow("n") << DialogAnswer::KeyN;
+    QTest::newRow("Alt+N") << DialogAnswer::AltN;
+    QTest::newRow("Esc") << DialogAnswer::Esc;
+    QTest::newRow("Tab to No, Enter") << DialogAnswer::TabEnter;
+    QTest::newRow("Tab to No, Space") << DialogAnswer::TabSpace;
+    QTest::newRow("close()") << DialogAnswer::Close;
+    QTest::newRow("window close event") << DialogAnswer::WindowClose;
+    QTest::newRow("Alt+F4") << DialogAnswer::AltF4;
 }
 
 void TestMessageDlg::confirmationAnswers()
 {
-    QFETCH(QString, how);
-    QFETCH(int, result);
-    if (how.contains("window manager") && !onX11())
+    QFETCH(DialogAnswer, answer);
+    if (answerInfo(answer).needsWindowManager() && !onX11())
         QSKIP("needs a window manager");
 
-    ModalAnswer reply([&](QMessageBox *box) { answerBox(box, how); });
+    ModalAnswer reply([&](QMessageBox *box) { answerBox(box, answer); });
     const int got = MessageDlg("Clear the set count?", mtConfirmation, mbYes | mbNo, 0);
     QVERIFY(reply.answered());
-    QCOMPARE(got, result);
+    QCOMPARE(got, answerInfo(answer).result);
 }
 
 void TestMessageDlg::confirmationLooksRight()
@@ -165,76 +160,6 @@ void TestMessageDlg::boxIsModalAndTimersKeepFiring()
     // The same click reaches the window once the box is gone.
     QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, button->mapTo(&main, button->rect().center()));
     QCOMPARE(mainClicks, 1);
-}
-
-void TestMessageDlg::otherTypesAndButtons_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("buttons");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<int>("icon");
-    QTest::addColumn<QStringList>("order");
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");
-
-    const int ok = int(TMsgDlgButtons(mbOK));
-    const int okCancel = int(mbOK | mbCancel);
-    const int yesNoCancel = int(mbYes | mbNo | mbCancel);
-    QTest::newRow("warning, OK clicked") << int(mtWarning) << ok << "Warning" << int(QMessageBox::Warning)
-                                         << QStringList{"OK"} << "click OK" << int(mrOk);
-    QTest::newRow("error, Enter") << int(mtError) << ok << "Error" << int(QMessageBox::Critical)
-                                  << QStringList{"OK"} << "Enter" << int(mrOk);
-    QTest::newRow("information, Esc on a lone OK") << int(mtInformation) << ok << "Information"
-                                                   << int(QMessageBox::Information) << QStringList{"OK"} << "Esc"
-                                                   << int(mrOk);
-    QTest::newRow("custom takes the application title") << int(mtCustom) << ok << "Vesker Timer"
-                                                         << int(QMessageBox::NoIcon) << QStringList{"OK"}
-                                                         << "close()" << int(mrCancel);
-    QTest::newRow("OK/Cancel, Esc") << int(mtWarning) << okCancel << "Warning" << int(QMessageBox::Warning)
-                                    << QStringList{"OK", "Cancel"} << "Esc" << int(mrCancel);
-    QTest::newRow("Yes/No/Cancel, Esc is Cancel") << int(mtConfirmation) << yesNoCancel << "Confirm"
-                                                  << int(QMessageBox::Question)
-                                                  << QStringList{"&Yes", "&No", "Cancel"} << "Esc" << int(mrCancel);
-    QTest::newRow("Yes/No/Cancel, n") << int(mtConfirmation) << yesNoCancel << "Confirm"
-                                      << int(QMessageBox::Question) << QStringList{"&Yes", "&No", "Cancel"} << "n"
-                                      << int(mrNo);
-    QTest::newRow("no buttons asked: OK") << int(mtInformation) << 0 << "Information"
-                                          << int(QMessageBox::Information) << QStringList{"OK"} << "Enter"
-                                          << int(mrOk);
-}
-
-void TestMessageDlg::otherTypesAndButtons()
-{
-    QFETCH(int, type);
-    QFETCH(int, buttons);
-    QFETCH(QString, title);
-    QFETCH(int, icon);
-    QFETCH(QStringList, order);
-    QFETCH(QString, how);
-    QFETCH(int, result);
-
-    QStringList seenOrder;
-    int seenIcon = -1;
-    ModalAnswer reply([&](QMessageBox *box) {
-        seenOrder = texts(buttonsLeftToRight(box));
-        seenIcon = int(box->icon());
-        if (how == "click OK") {
-            QAbstractButton *ok = buttonWithText(box, "OK");
-            if (makeActive(box) && ok)
-                QTest::mouseClick(ok, Qt::LeftButton);
-            else
-                box->done(-1); // the result check below fails
-        } else {
-            answerBox(box, how);
-        }
-    });
-    const int got = MessageDlg("Something happened", TMsgDlgType(type), TMsgDlgButtons::fromInt(buttons), 0);
-    QVERIFY(reply.answered());
-    QCOMPARE(reply.title, title);
-    QCOMPARE(reply.text, QStringLiteral("Something happened"));
-    QCOMPARE(seenIcon, icon);
-    QCOMPARE(seenOrder, order);
-    QCOMPARE(got, result);
 }
 
 VESKER_TEST_MAIN(TestMessageDlg)

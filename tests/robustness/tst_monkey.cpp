@@ -5,10 +5,10 @@
 //
 // The run is reproducible: the seed is printed with any failure and can be
 // set with VESKER_MONKEY_SEED.
+#include "dialoganswer.h"
 #include "formfixture.h"
 #include "testmain.h"
 
-#include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QRadioButton>
@@ -91,37 +91,6 @@ struct Model
         chooserShown = false;
     }
 };
-
-enum class Answer { ClickYes, ClickNo, KeyY, KeyN, Enter, Esc, Close };
-
-const char *answerName(Answer a)
-{
-    switch (a) {
-    case Answer::ClickYes: return "click Yes";
-    case Answer::ClickNo: return "click No";
-    case Answer::KeyY: return "key Y";
-    case Answer::KeyN: return "key N";
-    case Answer::Enter: return "Enter";
-    case Answer::Esc: return "Esc";
-    case Answer::Close: return "close";
-    }
-    return "?";
-}
-
-bool answerKeepsCount(Answer a)
-{
-    return a == Answer::ClickNo || a == Answer::KeyN || a == Answer::Esc;
-}
-
-QAbstractButton *buttonNamed(QWidget *box, const QString &name)
-{
-    const auto buttons = box->findChildren<QAbstractButton *>();
-    for (QAbstractButton *b : buttons) {
-        if (b->isVisible() && b->text().remove(QLatin1Char('&')) == name)
-            return b;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -262,13 +231,14 @@ QString TestMonkey::clearCount()
 
     // The letter keys press their button with a short animation that takes
     // real time; give them a smaller share to keep the run quick.
-    static const Answer answers[] = {Answer::ClickYes, Answer::ClickNo, Answer::Enter, Answer::Esc, Answer::Close,
-                                     Answer::ClickYes, Answer::ClickNo, Answer::Enter, Answer::Esc, Answer::Close,
-                                     Answer::ClickYes, Answer::ClickNo, Answer::Enter, Answer::Esc, Answer::Close,
-                                     Answer::KeyY,     Answer::KeyN};
-    const Answer answer = answers[rng.bounded(int(std::size(answers)))];
+    static const DialogAnswer answers[] = {
+        DialogAnswer::ClickYes, DialogAnswer::ClickNo, DialogAnswer::Enter, DialogAnswer::Esc, DialogAnswer::Close,
+        DialogAnswer::ClickYes, DialogAnswer::ClickNo, DialogAnswer::Enter, DialogAnswer::Esc, DialogAnswer::Close,
+        DialogAnswer::ClickYes, DialogAnswer::ClickNo, DialogAnswer::Enter, DialogAnswer::Esc, DialogAnswer::Close,
+        DialogAnswer::KeyY,     DialogAnswer::KeyN};
+    const DialogAnswerInfo &answer = answerInfo(answers[rng.bounded(int(std::size(answers)))]);
     const int ticksBehind = rng.bounded(10) < 7 ? 0 : 1 + rng.bounded(5);
-    QString event = QStringLiteral("click counter, %1 ticks, answer %2").arg(ticksBehind).arg(answerName(answer));
+    QString event = QStringLiteral("click counter, %1 ticks, answer %2").arg(ticksBehind).arg(answer.name);
     QString problem;
     bool asked = false;
     QDeadlineTimer answered(QDeadlineTimer::Forever);
@@ -297,24 +267,12 @@ QString TestMonkey::clearCount()
             if (!wrong.isEmpty() && problem.isEmpty())
                 problem = wrong;
         }
-        QWidget *focus = QApplication::focusWidget();
-        QWidget *keys = focus && (focus == box || box->isAncestorOf(focus)) ? focus : box;
-        switch (answer) {
-        case Answer::ClickYes:
-        case Answer::ClickNo: {
-            QAbstractButton *b = buttonNamed(box, answer == Answer::ClickYes ? QStringLiteral("Yes")
-                                                                              : QStringLiteral("No"));
-            if (b)
-                QTest::mouseClick(b, Qt::LeftButton);
-            else
-                problem = QStringLiteral("the question has no %1 button").arg(answerName(answer));
-            break;
-        }
-        case Answer::KeyY: QTest::keyClick(keys, Qt::Key_Y); break;
-        case Answer::KeyN: QTest::keyClick(keys, Qt::Key_N); break;
-        case Answer::Enter: QTest::keyClick(keys, Qt::Key_Return); break;
-        case Answer::Esc: QTest::keyClick(keys, Qt::Key_Escape); break;
-        case Answer::Close: box->close(); break;
+        if (auto *question = qobject_cast<QMessageBox *>(box)) {
+            const QString wrong = answer.carryOut(question);
+            if (!wrong.isEmpty())
+                problem = wrong;
+        } else {
+            problem = QStringLiteral("the question is not a message box");
         }
         answered.setRemainingTime(10000);
     });
@@ -324,7 +282,7 @@ QString TestMonkey::clearCount()
 
     if (!asked)
         problem = QStringLiteral("no question was asked");
-    if (!answerKeepsCount(answer)) {
+    if (answer.result != mrNo) {
         model.setsDone = 0;
         clearedNotNo = true;
     }

@@ -391,7 +391,7 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
 {
     if (!ensureServer())
         return;
-    FormFixture f(QTime::currentTime(), true);
+    FormFixture f(QTime::currentTime(), FormFixture::Ticks::FromTimer);
     Platform::setPlaySoundHandler(nullptr);
     Platform::setLocalTimeSource(nullptr);
     // Connected first, as a program that has already chimed is.

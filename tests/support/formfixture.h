@@ -13,17 +13,22 @@
 
 // A freshly created and shown main window with a fixed clock and recorders
 // for sound and flash requests. The real one-second timer is switched off
-// after the first showing, so a test decides when the clock ticks.
+// after the first showing, so a test decides when the clock ticks, unless
+// the test asks for the timer's own ticks.
 class FormFixture
 {
 public:
+    // Who delivers the ticks: the test through tick(), or the window's real
+    // one-second timer as well.
+    enum class Ticks { FromTest, FromTimer };
+
     struct SoundRequest
     {
         QByteArray path;
         unsigned flags;
     };
 
-    explicit FormFixture(QTime clock = QTime(10, 20, 30), bool realTimer = false)
+    explicit FormFixture(QTime clock = QTime(10, 20, 30), Ticks ticks = Ticks::FromTest)
         : now(clock)
     {
         resetState();
@@ -39,7 +44,7 @@ public:
         Application->CreateForm(Main);
         window = Main;
         window->show();
-        if (!realTimer)
+        if (ticks == Ticks::FromTest)
             window->SecTimer->setEnabled(false);
     }
 
