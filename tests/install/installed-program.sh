@@ -5,6 +5,7 @@
 set -eu
 build=$1
 id=org.vesker.VeskerTimer
+support=$(cd "$(dirname "$0")/../support" && pwd)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -45,8 +46,7 @@ wmclass=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop
 cd /
 "$prefix/bin/vesker" &
 pid=$!
-wid=$(timeout 30 xdotool search --sync --name '^Vesk Timer$' | head -n1)
-[ -n "$wid" ] || fail "no window titled \"Vesk Timer\" appeared"
+wid=$("$support/find-window.sh" "$pid" "Vesk Timer" 30) || fail "no window titled \"Vesk Timer\" appeared"
 
 name=$(xprop -id "$wid" _NET_WM_NAME)
 [ "$name" = '_NET_WM_NAME(UTF8_STRING) = "Vesk Timer"' ] || fail "window title: $name"
