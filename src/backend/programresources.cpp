@@ -11,7 +11,7 @@
 #error "VESKER_VERSION must carry the project version (set by resources/desktop)"
 #endif
 
-void applyProgramResources(QGuiApplication &application)
+void Backend::applyProgramResources(QGuiApplication &application)
 {
     // The sizes a title bar and a task switcher pick from; 32 px is MAINICON.
     // Launchers take the large ones from the icon theme, so the window does
