@@ -1,15 +1,10 @@
 #include "programresources.h"
 
+#include "vesker-config.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QString>
-
-#ifndef VESKER_DESKTOP_ID
-#error "VESKER_DESKTOP_ID must name the desktop entry (set by resources/desktop)"
-#endif
-#ifndef VESKER_VERSION
-#error "VESKER_VERSION must carry the project version (set by resources/desktop)"
-#endif
 
 void Backend::applyProgramResources(QGuiApplication &application)
 {

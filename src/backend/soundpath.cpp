@@ -1,5 +1,7 @@
 #include "soundpath.h"
 
+#include "vesker-config.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
