@@ -14,8 +14,8 @@ constexpr unsigned SND_FILENAME = 0x00020000;
 // of a file that cannot be played.
 //   sound: a file path; see soundFilePath() in backend/soundpath.h for how
 //          "\WINDOWS\Media\<name>" and other paths are found here.
-//   module, flags: ignored. The program passes SND_FILENAME | SND_ASYNC,
-//          which is what is done whatever is passed.
+//   module, flags: not looked at; every request is played as the
+//          program's SND_FILENAME | SND_ASYNC asks.
 // Returns true: the sound was requested. Whether it could be played is
 // known only later (Platform::Testing::soundProgress() in testhooks.h).
 // Call it from the GUI thread only.
