@@ -118,9 +118,11 @@ void TestFlashWindow::showTarget(const QString &title)
 void TestFlashWindow::cleanup()
 {
     Platform::Testing::setFlashWindowHandler(nullptr);
-    // Destroying the window ends its flash and its mark.
     other.reset();
     target.reset();
+    // A flash still running ends at its next step, once it finds its
+    // window gone; the next test starts with none.
+    QTRY_VERIFY(!Platform::Testing::isFlashing());
 }
 
 void TestFlashWindow::flashesTwiceThenStaysMarked()
