@@ -5,11 +5,11 @@
 // environment the probe was given (a plain "C" locale, say), not about
 // sound: that goes to REPORT.startup instead.
 //   tst_playsound_probe REPORT FLAGS PATH [FLAGS PATH ...]
-// FLAGS in hex. Each request is made
-// once the sound thread has carried out the one before. REPORT receives one
-// line per request, "<result> <started> <nanoseconds blocked>", written
-// once the sound thread has carried it out (started: whether that started
-// a sound), and then "ended" (or "still playing" after 30 s).
+// FLAGS in hex. Each request is made once the sound thread has carried out
+// the one before. REPORT receives one line per request, "<result> <started>
+// <nanoseconds blocked>", written once the sound thread has carried it out
+// (started: whether that started a sound), and then "ended" (or "still
+// playing" after 30 s).
 // VESKER_PROBE_WAIT_MS (default 30000) bounds the wait for each request;
 // one not carried out by then reports started 0.
 
