@@ -3,6 +3,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# What `make test` and `make sanitize` add: the suite is built as CI builds it.
+WERROR_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 FRESH_SUITES ?= bookworm trixie
 
 .PHONY: run test build configure bench screenshot sanitize package fresh-check $(addprefix fresh-check-,$(FRESH_SUITES)) clean
@@ -14,10 +16,11 @@ run:
 	cmake --build $(BUILD) -j $(JOBS) --target vesker
 	$(BUILD)/bin/vesker
 
-# Every test, then the same suite built with the sanitizers.
+# Every test, then the same suite built with the sanitizers, warnings as
+# errors in both.
 test:
 	scripts/install-deps.sh test
-	$(MAKE) build
+	$(MAKE) build CMAKE_FLAGS="$(WERROR_FLAGS) $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) sanitize
 
@@ -29,7 +32,7 @@ build: configure
 
 bench:
 	scripts/install-deps.sh bench
-	$(MAKE) configure
+	$(MAKE) configure CMAKE_FLAGS="-DVESKER_BENCH=ON $(CMAKE_FLAGS)"
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tools
 	python3 bench/run_bench.py --build $(BUILD) $(if $(BENCH_QUICK),--quick)
 
@@ -42,7 +45,7 @@ screenshot: build
 ASAN_BUILD ?= build-asan
 sanitize:
 	scripts/install-deps.sh test
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_SANITIZE=ON $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
@@ -66,4 +69,4 @@ $(addprefix fresh-check-,$(FRESH_SUITES)): fresh-check-%:
 	scripts/fresh-debian-check.sh --suite $* $(FRESH_FLAGS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

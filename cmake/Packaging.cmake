@@ -5,7 +5,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vesker-timer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Vesker Timer developers")
-set(CPACK_PACKAGE_CONTACT "Vesker Timer maintainers <maintainers@users.noreply.c-seed-e6847a1f.example>")
+set(CPACK_PACKAGE_CONTACT "${VESKER_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "A small desktop countdown timer for repeated timed sets. Pick a duration,"

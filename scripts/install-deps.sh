@@ -4,7 +4,7 @@
 set -eu
 
 # One group a line; each purpose below takes the groups it needs.
-build="cmake ninja-build g++ pkgconf qt6-base-dev libcanberra-dev libasound2-dev libxcb1-dev sox librsvg2-bin libwayland-dev wayland-protocols qt6-base-private-dev"
+build="cmake ninja-build g++ pkgconf qt6-base-dev libcanberra-dev libasound2-dev libxcb1-dev librsvg2-bin libwayland-dev wayland-protocols qt6-base-private-dev"
 # What the package depends on and recommends: the chime through PulseAudio
 # and PipeWire servers, and a window in sessions with Wayland alone.
 run="libcanberra0 sound-theme-freedesktop fonts-liberation2 fonts-dejavu-core qt6-qpa-plugins libcanberra-pulse qt6-wayland"

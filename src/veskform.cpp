@@ -55,7 +55,7 @@ TMain::TMain(QWidget *Owner)
     // Non-visual, so it lives beside the definition rather than in it.
     SecTimer = new TTimer(this);
     SecTimer->setObjectName(QStringLiteral("SecTimer"));
-    connect(SecTimer, SIGNAL(OnTimer(TObject*)), this, SLOT(SecTimer_OnTimer(TObject*)));
+    connect(SecTimer, &TTimer::OnTimer, this, &TMain::SecTimer_OnTimer);
 }
 
 TMain::TMain(QWidget *Owner, int Dummy)

@@ -18,7 +18,7 @@ namespace {
 // started last.
 constexpr uint32_t soundId = 1;
 
-Platform::CanberraSound::Finished finishedHandler = nullptr;
+Backend::CanberraSound::Finished finishedHandler = nullptr;
 
 // Loading and unloading drivers goes through one list of modules that is not
 // safe to change from two threads at once; a second sound thread exists
@@ -60,9 +60,9 @@ extern "C" int keepDriverLoaded(struct dl_phdr_info *info, size_t, void *)
 // ALSA without a device (or with its default routed to a sound server that
 // is not running) reports "not found" for the device; files are checked
 // before they are played, so it is never the file.
-Platform::CanberraSound::Outcome outcomeOf(int error)
+Backend::CanberraSound::Outcome outcomeOf(int error)
 {
-    using Outcome = Platform::CanberraSound::Outcome;
+    using Outcome = Backend::CanberraSound::Outcome;
     switch (error) {
     case CA_SUCCESS:
         return Outcome::Started;
@@ -125,7 +125,7 @@ bool wavHasSamples(int fd, off_t fileSize, bool *isWav)
 }
 }
 
-bool Platform::isPlayableFile(const QByteArray &path)
+bool Backend::isPlayableFile(const QByteArray &path)
 {
     if (path.isEmpty())
         return false;
@@ -145,19 +145,19 @@ bool Platform::isPlayableFile(const QByteArray &path)
     return playable;
 }
 
-Platform::CanberraSound::CanberraSound(Finished finished)
+Backend::CanberraSound::CanberraSound(Finished finished)
 {
     finishedHandler = finished;
     snd_lib_error_set_handler(dropAlsaMessage);
 }
 
-Platform::CanberraSound::~CanberraSound()
+Backend::CanberraSound::~CanberraSound()
 {
     cancel();
     drop();
 }
 
-Platform::CanberraSound::Outcome Platform::CanberraSound::playFile(const QByteArray &path,
+Backend::CanberraSound::Outcome Backend::CanberraSound::playFile(const QByteArray &path,
                                                                    std::uint64_t token)
 {
     if (!isPlayableFile(path))
@@ -165,19 +165,19 @@ Platform::CanberraSound::Outcome Platform::CanberraSound::playFile(const QByteAr
     return play(CA_PROP_MEDIA_FILENAME, path.constData(), token);
 }
 
-Platform::CanberraSound::Outcome Platform::CanberraSound::playEvent(const char *eventId,
+Backend::CanberraSound::Outcome Backend::CanberraSound::playEvent(const char *eventId,
                                                                     std::uint64_t token)
 {
     return play(CA_PROP_EVENT_ID, eventId, token);
 }
 
-void Platform::CanberraSound::cancel()
+void Backend::CanberraSound::cancel()
 {
     if (ctx)
         ca_context_cancel(ctx, soundId);
 }
 
-Platform::CanberraSound::Outcome Platform::CanberraSound::play(const char *key, const char *value,
+Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, const char *value,
                                                                std::uint64_t token)
 {
     // A context that worked before and lost its server (a restarted one)
@@ -206,7 +206,7 @@ Platform::CanberraSound::Outcome Platform::CanberraSound::play(const char *key, 
     }
 }
 
-ca_context *Platform::CanberraSound::context()
+ca_context *Backend::CanberraSound::context()
 {
     if (ctx)
         return ctx;
@@ -229,7 +229,7 @@ ca_context *Platform::CanberraSound::context()
 // The context is closed at once: its sounds were cancelled, and the driver
 // waits for its own threads (see keepDriverLoaded()), so nothing of it is
 // left behind, however often the server restarts.
-void Platform::CanberraSound::drop()
+void Backend::CanberraSound::drop()
 {
     if (!ctx)
         return;

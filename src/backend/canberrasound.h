@@ -6,7 +6,7 @@
 
 struct ca_context;
 
-namespace Platform {
+namespace Backend {
 // The canberra context of a sound thread: made at the first request that
 // needs it and made afresh after the sound system could not be reached, so
 // a sound server started (or restarted) later is used at once. Use from one

@@ -318,7 +318,7 @@ private:
 
 } // namespace
 
-Platform::SessionOffer Platform::probeSession(const QByteArray &xDisplay, const QByteArray &waylandDisplay)
+Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QByteArray &waylandDisplay)
 {
     QElapsedTimer clock;
     clock.start();

@@ -6,7 +6,7 @@
 // the X nor the Wayland client library gives up on a server that accepts a
 // connection and then says nothing, so each question here has a deadline of
 // its own, and the caller never waits past it.
-namespace Platform {
+namespace Backend {
 
 struct SessionOffer
 {

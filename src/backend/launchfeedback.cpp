@@ -42,18 +42,18 @@ QByteArray escaped(const QByteArray &value)
 }
 }
 
-void Platform::takeLaunchIds()
+void Backend::takeLaunchIds()
 {
     startupId() = take("DESKTOP_STARTUP_ID");
     activationToken() = take("XDG_ACTIVATION_TOKEN");
 }
 
-void Platform::tagWindowWithLaunch(QWindow *window)
+void Backend::tagWindowWithLaunch(QWindow *window)
 {
     setX11StartupId(window, startupId());
 }
 
-void Platform::endLaunchFeedback(QWindow *window)
+void Backend::endLaunchFeedback(QWindow *window)
 {
     if (!window)
         return;

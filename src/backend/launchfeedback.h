@@ -2,7 +2,7 @@
 
 class QWindow;
 
-namespace Platform {
+namespace Backend {
 
 // Takes the launch ids a desktop hands a program it starts
 // (DESKTOP_STARTUP_ID, XDG_ACTIVATION_TOKEN) out of the environment, before

@@ -1,17 +1,12 @@
 #include "programresources.h"
 
+#include "vesker-config.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QString>
 
-#ifndef VESKER_DESKTOP_ID
-#error "VESKER_DESKTOP_ID must name the desktop entry (set by resources/desktop)"
-#endif
-#ifndef VESKER_VERSION
-#error "VESKER_VERSION must carry the project version (set by resources/desktop)"
-#endif
-
-void applyProgramResources(QGuiApplication &application)
+void Backend::applyProgramResources(QGuiApplication &application)
 {
     // The sizes a title bar and a task switcher pick from; 32 px is MAINICON.
     // Launchers take the large ones from the icon theme, so the window does

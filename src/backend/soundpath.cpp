@@ -1,5 +1,7 @@
 #include "soundpath.h"
 
+#include "vesker-config.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -7,7 +9,7 @@ namespace {
 constexpr QStringView systemMedia = u"\\WINDOWS\\Media\\";
 }
 
-QString Platform::soundFilePath(QStringView sound, const QString &programDir)
+QString Backend::soundFilePath(QStringView sound, const QString &programDir)
 {
     if (sound.startsWith(systemMedia, Qt::CaseInsensitive)) {
         const QStringView name = sound.mid(systemMedia.size());
@@ -23,7 +25,7 @@ QString Platform::soundFilePath(QStringView sound, const QString &programDir)
     return path;
 }
 
-QString Platform::soundFilePath(QStringView sound)
+QString Backend::soundFilePath(QStringView sound)
 {
     // Without an application object Qt cannot tell where the program lives
     // (and would warn about it).

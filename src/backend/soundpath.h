@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace Platform {
+namespace Backend {
 // The file that a PlaySoundA path names on this system.
 //   "\WINDOWS\Media\<name>" (any case) is one of the program's own sounds:
 //   <programDir>/../share/vesker/sounds/<name>. A name that is empty, "." or

@@ -36,7 +36,7 @@ struct State
 {
     std::mutex lock;
     std::condition_variable wake;
-    std::optional<Platform::SoundRequest> mailbox;
+    std::optional<Backend::SoundRequest> mailbox;
     // The sound thread that takes requests; any other one was given up.
     std::uint64_t generation = 0;
     bool started = false;
@@ -47,7 +47,7 @@ struct State
     std::uint64_t playingToken = 0;
     bool playing = false;
     std::uint64_t nextToken = 0;
-    Platform::SoundProgress progress;
+    Backend::SoundProgress progress;
 };
 
 // Made with the thread and never destroyed: a thread may still be inside a
@@ -85,24 +85,12 @@ void notStarted(std::uint64_t token)
     finished(token);
 }
 
-void stopped(std::uint64_t generation)
-{
-    State &s = state();
-    const std::lock_guard guard(s.lock);
-    if (generation == s.generation)
-        s.playing = false;
-}
-
-bool carryOut(Platform::CanberraSound &sound, const Platform::SoundRequest &request,
+bool carryOut(Backend::CanberraSound &sound, const Backend::SoundRequest &request,
               std::uint64_t generation)
 {
-    using Outcome = Platform::CanberraSound::Outcome;
+    using Outcome = Backend::CanberraSound::Outcome;
     // A new request restarts: the sound still playing stops first.
     sound.cancel();
-    if (request.stop) {
-        stopped(generation);
-        return false;
-    }
     Outcome outcome = Outcome::BadSound;
     if (!request.file.isEmpty()) {
         const std::uint64_t token = startToken(generation);
@@ -112,7 +100,7 @@ bool carryOut(Platform::CanberraSound &sound, const Platform::SoundRequest &requ
     }
     // A server or device that is not there fails the default sound the same
     // way, and a hanging one would make us wait twice.
-    if (outcome == Outcome::BadSound && request.fallback) {
+    if (outcome == Outcome::BadSound) {
         const std::uint64_t token = startToken(generation);
         outcome = sound.playEvent(defaultEvent, token);
         if (outcome != Outcome::Started)
@@ -125,10 +113,10 @@ bool carryOut(Platform::CanberraSound &sound, const Platform::SoundRequest &requ
 // on the way out, so what it may have started late stops too.
 void serve(std::uint64_t generation)
 {
-    Platform::CanberraSound sound(finished);
+    Backend::CanberraSound sound(finished);
     State &s = state();
     for (;;) {
-        Platform::SoundRequest request;
+        Backend::SoundRequest request;
         {
             std::unique_lock guard(s.lock);
             s.wake.wait(guard, [&s, generation] {
@@ -182,7 +170,7 @@ void ensureThread(State &s)
 }
 }
 
-void Platform::SoundWorker::post(SoundRequest request)
+void Backend::SoundWorker::post(SoundRequest request)
 {
     State &s = state();
     {
@@ -193,14 +181,14 @@ void Platform::SoundWorker::post(SoundRequest request)
     s.wake.notify_all();
 }
 
-bool Platform::SoundWorker::isBusyOrPlaying()
+bool Backend::SoundWorker::isBusyOrPlaying()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
     return s.mailbox.has_value() || s.working || s.playing;
 }
 
-Platform::SoundProgress Platform::SoundWorker::progress()
+Backend::SoundProgress Backend::SoundWorker::progress()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);

@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 
-namespace Platform {
-// A request for the sound thread.
+namespace Backend {
+// A request for the sound thread: the file to play (local encoding). Where
+// it cannot be played, or is empty (no such file), the desktop's default
+// event sound plays instead.
 struct SoundRequest
 {
-    bool stop = false;    // only stop our sound
-    QByteArray file;      // the file to play (local encoding); empty: none
-    bool fallback = true; // play the desktop's default sound if the file cannot be
+    QByteArray file;
 };
 
 // What the sound thread has done so far.

@@ -230,12 +230,12 @@ Attention *attention()
 
 } // namespace
 
-bool Platform::onWayland()
+bool Backend::onWayland()
 {
     return qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-bool Platform::requestWaylandAttention(QWindow *window)
+bool Backend::requestWaylandAttention(QWindow *window)
 {
     if (!window || !onWayland())
         return false;
@@ -243,7 +243,7 @@ bool Platform::requestWaylandAttention(QWindow *window)
     return target && target->request(window);
 }
 
-void Platform::activateWaylandWindow(QWindow *window, const QByteArray &token)
+void Backend::activateWaylandWindow(QWindow *window, const QByteArray &token)
 {
     if (!window || token.isEmpty() || !onWayland())
         return;

@@ -3,7 +3,7 @@
 class QByteArray;
 class QWindow;
 
-namespace Platform {
+namespace Backend {
 
 // Whether the windows live on a Wayland compositor (Qt's wayland platform).
 bool onWayland();

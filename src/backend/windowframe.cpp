@@ -35,7 +35,7 @@ namespace {
 constexpr int noResizeStep = 32767;
 }
 
-void setFixedFrame(QWindow *window)
+void Backend::setFixedFrame(QWindow *window)
 {
     if (!window || !onX11())
         return;
@@ -46,7 +46,7 @@ void setFixedFrame(QWindow *window)
     flushWindowSystem();
 }
 
-void setSizeableFrame(QWindow *window)
+void Backend::setSizeableFrame(QWindow *window)
 {
     if (!window || !onX11())
         return;
@@ -88,13 +88,13 @@ int unitsOnArea(int edge, int marginBefore, int frameLength, int areaStart, int 
 }
 } // namespace
 
-QPoint frameInArea(const QRect &frame, const QRect &area)
+QPoint Backend::frameInArea(const QRect &frame, const QRect &area)
 {
     return {intoRange(frame.x(), frame.width(), area.x(), area.width()),
             intoRange(frame.y(), frame.height(), area.y(), area.height())};
 }
 
-bool keepFrameOnScreen(QWidget *window)
+bool Backend::keepFrameOnScreen(QWidget *window)
 {
     const QRect frame = window->frameGeometry();
     QScreen *screen = screenUnder(frame, window);

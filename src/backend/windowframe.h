@@ -6,6 +6,8 @@
 class QWidget;
 class QWindow;
 
+namespace Backend {
+
 // Asks the window manager for a frame that cannot be resized by dragging but
 // still offers minimise and maximise.
 void setFixedFrame(QWindow *window);
@@ -23,3 +25,5 @@ QPoint frameInArea(const QRect &frame, const QRect &area);
 // top-left corner, else under its centre, else its own). Returns whether it
 // moved.
 bool keepFrameOnScreen(QWidget *window);
+
+}

@@ -45,7 +45,7 @@ bool requests(const QByteArray &platforms, const QByteArray &name)
 // would enlarge the X server's windows: outputs scaled beyond what Xft.dpi
 // has Qt draw at. Elsewhere the X server keeps what only it offers: the
 // stored position and a frame the window manager draws.
-bool waylandServesBetter(const Platform::SessionOffer &offer)
+bool waylandServesBetter(const Backend::SessionOffer &offer)
 {
     const int xScaleDpi = offer.xftDpi > 0 ? offer.xftDpi : 96;
     return offer.serverDecorations && offer.outputScale > 1 && xScaleDpi < 96 * offer.outputScale;
@@ -69,7 +69,7 @@ QStringList platformPluginFolders()
 
 } // namespace
 
-QByteArray Platform::windowSystemFailure()
+QByteArray Backend::windowSystemFailure()
 {
     if (requests(requestedPlatform, "wayland")) {
         // The plugin with the key "wayland"; the others serve other keys.
@@ -86,7 +86,7 @@ QByteArray Platform::windowSystemFailure()
     return "needs a graphical session (the display cannot be opened)";
 }
 
-QByteArray Platform::chooseWindowSystem(int argc, char **argv)
+QByteArray Backend::chooseWindowSystem(int argc, char **argv)
 {
     pluginPathArgument = argumentValue(argc, argv, "-platformpluginpath");
     requestedPlatform = argumentValue(argc, argv, "-platform");
@@ -107,7 +107,7 @@ QByteArray Platform::chooseWindowSystem(int argc, char **argv)
     if (wayland.isEmpty()) {
         requestedPlatform = "xcb";
     } else {
-        const Platform::SessionOffer offer = Platform::probeSession(x, wayland);
+        const Backend::SessionOffer offer = Backend::probeSession(x, wayland);
         if (offer.xAnswers && offer.waylandAnswers && waylandServesBetter(offer))
             requestedPlatform = "wayland;xcb"; // the X server still, without Qt's Wayland plugin
         else if (offer.xAnswers)

@@ -9,7 +9,7 @@
 // included) the window opens where it was and the window manager draws the
 // frame. Only where the compositor draws frames and would enlarge the X
 // server's windows (blurred) does the window go to the compositor itself.
-namespace Platform {
+namespace Backend {
 
 // Tells Qt which platform to use: the user's choice (QT_QPA_PLATFORM,
 // -platform) as it is; else, with DISPLAY alone, the X server, unasked;

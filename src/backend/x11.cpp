@@ -37,18 +37,18 @@ xcb_window_t rootOf(xcb_connection_t *x, xcb_window_t window)
 }
 }
 
-bool onX11()
+bool Backend::onX11()
 {
     return connection() != nullptr;
 }
 
-void flushWindowSystem()
+void Backend::flushWindowSystem()
 {
     if (xcb_connection_t *x = connection())
         xcb_flush(x);
 }
 
-void setX11IconName(QWindow *window, const QString &name)
+void Backend::setX11IconName(QWindow *window, const QString &name)
 {
     xcb_connection_t *x = connection();
     if (!x || !window || !window->handle())
@@ -60,7 +60,7 @@ void setX11IconName(QWindow *window, const QString &name)
     xcb_flush(x);
 }
 
-void setX11DemandsAttention(QWindow *window, bool on)
+void Backend::setX11DemandsAttention(QWindow *window, bool on)
 {
     xcb_connection_t *x = connection();
     if (!x || !window || !window->handle())
@@ -92,7 +92,7 @@ void setX11DemandsAttention(QWindow *window, bool on)
     xcb_flush(x);
 }
 
-void setX11StartupId(QWindow *window, const QByteArray &id)
+void Backend::setX11StartupId(QWindow *window, const QByteArray &id)
 {
     xcb_connection_t *x = connection();
     if (!x || !window || !window->handle() || id.isEmpty())
@@ -102,7 +102,7 @@ void setX11StartupId(QWindow *window, const QByteArray &id)
     xcb_flush(x);
 }
 
-void sendX11StartupMessage(QWindow *window, const QByteArray &message)
+void Backend::sendX11StartupMessage(QWindow *window, const QByteArray &message)
 {
     xcb_connection_t *x = connection();
     if (!x || !window || !window->handle())

@@ -1,5 +1,11 @@
 #pragma once
 
+class QByteArray;
+class QString;
+class QWindow;
+
+namespace Backend {
+
 // Whether the windows live on an X server (Qt's xcb platform).
 bool onX11();
 
@@ -7,9 +13,6 @@ bool onX11();
 // events, which an idle window may not do for a long time. Sends them now;
 // does nothing on other platforms.
 void flushWindowSystem();
-
-class QString;
-class QWindow;
 
 // Sets WM_ICON_NAME, the ICCCM name that task bars and icon boxes show for
 // the window; Qt sets only the EWMH one. Does nothing off X11 or before the
@@ -21,8 +24,6 @@ void setX11IconName(QWindow *window, const QString &name);
 // clears it itself when the window is activated. Does nothing off X11 or
 // before the native window exists.
 void setX11DemandsAttention(QWindow *window, bool on);
-
-class QByteArray;
 
 // Sets _NET_STARTUP_ID, the startup-notification id the program was started
 // with, on the window, so that the desktop ends that launch's feedback when
@@ -36,3 +37,5 @@ void setX11StartupId(QWindow *window, const QByteArray &id);
 // _NET_STARTUP_INFO_BEGIN. Does nothing off X11 or before the native window
 // exists.
 void sendX11StartupMessage(QWindow *window, const QByteArray &message);
+
+}

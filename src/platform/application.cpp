@@ -30,7 +30,7 @@ void requireGraphicalSession(int argc, char **argv)
 {
     if (argc > 0)
         programName = argv[0];
-    const QByteArray problem = Platform::chooseWindowSystem(argc, argv);
+    const QByteArray problem = Backend::chooseWindowSystem(argc, argv);
     if (!problem.isEmpty())
         exitWithMessage(problem);
 }
@@ -48,14 +48,14 @@ QtMessageHandler passOn = nullptr;
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     if (type == QtFatalMsg)
-        exitWithMessage(Platform::windowSystemFailure());
+        exitWithMessage(Backend::windowSystemFailure());
     heldMessages.append({type, text});
 }
 
 int &checkedArgc(int &argc, char **argv)
 {
     requireGraphicalSession(argc, argv);
-    Platform::takeLaunchIds();
+    Backend::takeLaunchIds();
     // The window repaints two small texts a second; sending them through the
     // X socket costs less than the shared-memory round trip each repaint
     // otherwise waits for (about half the wake-ups while counting down).
@@ -83,7 +83,7 @@ TApplication::TApplication(int &argc, char **argv)
 {
     releaseStartupMessages();
     Application = this;
-    applyProgramResources(*this);
+    Backend::applyProgramResources(*this);
     // The window definition names the classic UI faces; map them to the
     // metric-compatible free fonts.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

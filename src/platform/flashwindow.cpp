@@ -1,4 +1,5 @@
 #include "flashwindow.h"
+#include "testhooks.h"
 
 #include "backend/waylandattention.h"
 #include "backend/x11.h"
@@ -12,9 +13,9 @@
 
 namespace {
 
-Platform::FlashWindowHandler &handler()
+Platform::Testing::FlashWindowHandler &handler()
 {
-    static Platform::FlashWindowHandler current;
+    static Platform::Testing::FlashWindowHandler current;
     return current;
 }
 
@@ -92,7 +93,7 @@ private:
     void mark(bool on)
     {
         marked = on;
-        setX11DemandsAttention(window, on);
+        Backend::setX11DemandsAttention(window, on);
     }
 
     QTimer step;
@@ -115,12 +116,12 @@ Flasher *flasher()
 
 } // namespace
 
-void Platform::setFlashWindowHandler(FlashWindowHandler newHandler)
+void Platform::Testing::setFlashWindowHandler(FlashWindowHandler newHandler)
 {
     handler() = std::move(newHandler);
 }
 
-bool Platform::isFlashing()
+bool Platform::Testing::isFlashing()
 {
     return qGuiApp && flasher()->running();
 }
@@ -134,20 +135,16 @@ bool FlashWindowEx(const FLASHWINFO *info)
     if (!info->hwnd || !qGuiApp || QThread::currentThread() != qGuiApp->thread())
         return false;
 
-    if ((info->dwFlags & FLASHW_ALL) == 0) { // FLASHW_STOP
-        flasher()->stop();
-        return false;
-    }
     if (info->uCount == 0)
         return false;
-    if (Platform::onWayland()) {
+    if (Backend::onWayland()) {
         // Qt's Wayland client cannot alert; the compositor is asked for
         // attention once per request, whatever the count, and shows it its
         // own way until the window is focused. There is nothing to stop,
         // and nothing to ask for where the window has the focus already.
         if (info->hwnd->isActive())
             return true;
-        return Platform::requestWaylandAttention(info->hwnd);
+        return Backend::requestWaylandAttention(info->hwnd);
     }
 
     // dwTimeout 0 is the cursor blink rate; cursorFlashTime() is a whole

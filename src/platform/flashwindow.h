@@ -3,12 +3,10 @@
 #include "form.h"
 
 #include <cstdint>
-#include <functional>
 
-constexpr std::uint32_t FLASHW_STOP = 0;
+// Flags of FlashWindowEx that the program passes.
 constexpr std::uint32_t FLASHW_CAPTION = 1;
 constexpr std::uint32_t FLASHW_TRAY = 2;
-constexpr std::uint32_t FLASHW_ALL = FLASHW_CAPTION | FLASHW_TRAY;
 
 struct FLASHWINFO
 {
@@ -22,18 +20,10 @@ struct FLASHWINFO
 // Asks the desktop to draw attention to the window uCount times: its
 // demands-attention state goes on and off once per cycle, on timers of the
 // GUI thread, and the last time stays on until the window is activated
-// (cleared at once for a window that is active by then). dwFlags FLASHW_STOP
-// ends a running flash and clears the mark; a new request replaces it.
+// (cleared at once for a window that is active by then). A new request
+// replaces a running one; a window still marked from an earlier request
+// flashes again. dwFlags is not looked at: the window manager draws the
+// title bar and the task-bar button the same way, and the program always
+// asks for both (FLASHW_CAPTION | FLASHW_TRAY).
 // Returns true when a flash was started.
 bool FlashWindowEx(const FLASHWINFO *info);
-
-namespace Platform {
-// Test seam: while set, FlashWindowEx hands the request here instead of to
-// the window system. Pass nullptr to go back.
-using FlashWindowHandler = std::function<bool(const FLASHWINFO &info)>;
-void setFlashWindowHandler(FlashWindowHandler handler);
-
-// True while a flash started by FlashWindowEx is still going on and off; a
-// mark left on afterwards is not a running flash.
-bool isFlashing();
-}

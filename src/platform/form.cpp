@@ -49,9 +49,9 @@ void TForm::applyFrameStyle()
     if (!window)
         return;
     if (frameStyle == bsSingle)
-        setFixedFrame(window);
+        Backend::setFixedFrame(window);
     else
-        setSizeableFrame(window);
+        Backend::setSizeableFrame(window);
 }
 
 void TForm::setVisible(bool visible)
@@ -60,7 +60,7 @@ void TForm::setVisible(bool visible)
     // checked place at once. The frame the window manager will add is not
     // known yet; the place is checked again once the window is on screen.
     if (visible && !shownOnce && !isVisible())
-        keepFrameOnScreen(this);
+        Backend::keepFrameOnScreen(this);
     QWidget::setVisible(visible);
 }
 
@@ -75,7 +75,7 @@ void TForm::showEvent(QShowEvent *event)
     applyFrameStyle();
     applyTaskBarText();
     if (QWindow *window = windowHandle()) {
-        Platform::tagWindowWithLaunch(window);
+        Backend::tagWindowWithLaunch(window);
         awaitingFrame = true;
         window->installEventFilter(this);
     }
@@ -92,9 +92,9 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
         && windowHandle()->isExposed()) {
         awaitingFrame = false;
         watched->removeEventFilter(this);
-        Platform::endLaunchFeedback(windowHandle());
+        Backend::endLaunchFeedback(windowHandle());
         if (windowState() == Qt::WindowNoState)
-            keepFrameOnScreen(this);
+            Backend::keepFrameOnScreen(this);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -113,5 +113,5 @@ void TForm::applyTaskBarText()
     if (!Application || Application->title().isEmpty())
         return;
     setWindowIconText(Application->title());
-    setX11IconName(windowHandle(), Application->title());
+    Backend::setX11IconName(windowHandle(), Application->title());
 }

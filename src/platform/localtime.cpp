@@ -1,16 +1,17 @@
 #include "localtime.h"
+#include "testhooks.h"
 
 #include <QDateTime>
 
 namespace {
-Platform::LocalTimeSource &source()
+Platform::Testing::LocalTimeSource &source()
 {
-    static Platform::LocalTimeSource current;
+    static Platform::Testing::LocalTimeSource current;
     return current;
 }
 }
 
-void Platform::setLocalTimeSource(LocalTimeSource newSource)
+void Platform::Testing::setLocalTimeSource(LocalTimeSource newSource)
 {
     source() = std::move(newSource);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 // Local time broken down into fields, as the clock and status lines use it.
 struct SYSTEMTIME
@@ -17,10 +16,3 @@ struct SYSTEMTIME
 };
 
 void GetLocalTime(SYSTEMTIME *time);
-
-namespace Platform {
-// Test seam: while set, GetLocalTime reports what this returns instead of
-// the system clock. Pass nullptr to go back to the system clock.
-using LocalTimeSource = std::function<SYSTEMTIME()>;
-void setLocalTimeSource(LocalTimeSource source);
-}

@@ -1,4 +1,5 @@
 #include "playsound.h"
+#include "testhooks.h"
 
 #include "backend/soundpath.h"
 #include "backend/soundworker.h"
@@ -7,26 +8,26 @@
 #include <QString>
 
 namespace {
-Platform::PlaySoundHandler &handler()
+Platform::Testing::PlaySoundHandler &handler()
 {
-    static Platform::PlaySoundHandler current;
+    static Platform::Testing::PlaySoundHandler current;
     return current;
 }
 }
 
-void Platform::setPlaySoundHandler(PlaySoundHandler newHandler)
+void Platform::Testing::setPlaySoundHandler(PlaySoundHandler newHandler)
 {
     handler() = std::move(newHandler);
 }
 
-bool Platform::isSoundPlaying()
+bool Platform::Testing::isSoundPlaying()
 {
-    return SoundWorker::isBusyOrPlaying();
+    return Backend::SoundWorker::isBusyOrPlaying();
 }
 
-Platform::SoundProgress Platform::soundProgress()
+Platform::Testing::SoundProgress Platform::Testing::soundProgress()
 {
-    return SoundWorker::progress();
+    return Backend::SoundWorker::progress();
 }
 
 bool PlaySoundA(const char *sound, HMODULE module, unsigned flags)
@@ -34,16 +35,8 @@ bool PlaySoundA(const char *sound, HMODULE module, unsigned flags)
     if (handler())
         return handler()(sound, module, flags);
 
-    if ((flags & SND_NOSTOP) && Platform::SoundWorker::isBusyOrPlaying())
-        return false;
-
-    Platform::SoundRequest request;
-    if (!sound) {
-        request.stop = true;
-    } else {
-        request.file = QFile::encodeName(Platform::soundFilePath(QString::fromLocal8Bit(sound)));
-        request.fallback = !(flags & SND_NODEFAULT);
-    }
-    Platform::SoundWorker::post(std::move(request));
-    return sound != nullptr;
+    Backend::SoundRequest request;
+    request.file = QFile::encodeName(Backend::soundFilePath(QString::fromLocal8Bit(sound)));
+    Backend::SoundWorker::post(std::move(request));
+    return true;
 }

@@ -74,7 +74,7 @@ void TestErrors::handlerExceptionIsShownAndProgramGoesOn()
 {
     FormFixture f(QTime(11, 0, 0));
     bool clockFails = true;
-    Platform::setLocalTimeSource([&] {
+    Platform::Testing::setLocalTimeSource([&] {
         if (clockFails)
             throw Exception(QStringLiteral("Clock not available"));
         return FormFixture::systemTime(f.now);

@@ -2,6 +2,7 @@
 // _NET_WM_STATE_DEMANDS_ATTENTION as the window manager publishes it, and
 // the mark the last flash leaves until the window is activated.
 #include "platform/flashwindow.h"
+#include "platform/testhooks.h"
 #include "testmain.h"
 #include "windowfocus.h"
 #include "xtools.h"
@@ -62,8 +63,6 @@ private slots:
     void activationClearsTheMark();
     void activeWindowIsNotLeftMarked();
     void secondRequestWhileMarkedFlashesAgain();
-    void stopClearsTheMark_data();
-    void stopClearsTheMark();
     void newRequestReplacesTheRunningOne_data();
     void newRequestReplacesTheRunningOne();
     void windowDestroyedWhileFlashing();
@@ -118,13 +117,12 @@ void TestFlashWindow::showTarget(const QString &title)
 
 void TestFlashWindow::cleanup()
 {
-    Platform::setFlashWindowHandler(nullptr);
-    FLASHWINFO stop = {};
-    stop.hwnd = target ? target->windowHandle() : nullptr;
-    if (stop.hwnd)
-        FlashWindowEx(&stop);
+    Platform::Testing::setFlashWindowHandler(nullptr);
     other.reset();
     target.reset();
+    // A flash still running ends at its next step, once it finds its
+    // window gone; the next test starts with none.
+    QTRY_VERIFY(!Platform::Testing::isFlashing());
 }
 
 void TestFlashWindow::flashesTwiceThenStaysMarked()
@@ -134,10 +132,10 @@ void TestFlashWindow::flashesTwiceThenStaysMarked()
 
     const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&info));
-    QVERIFY(Platform::isFlashing());
+    QVERIFY(Platform::Testing::isFlashing());
 
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true}), 10000);
-    QTRY_VERIFY(!Platform::isFlashing());
+    QTRY_VERIFY(!Platform::Testing::isFlashing());
     // The flashing is over; the mark stays for whoever looks later.
     QVERIFY(watch.read());
     QCOMPARE(watch.states, (States{false, true, false, true}));
@@ -153,7 +151,7 @@ void TestFlashWindow::twoFlashesTakeOneAndAHalfCycles()
     AttentionWatch watch(target->winId());
     const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&info));
-    QTRY_VERIFY_WITH_TIMEOUT(!Platform::isFlashing(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isFlashing(), 10000);
     const qint64 ended = watch.clock.elapsed();
     QVERIFY2(ended >= cycle * 13 / 10 && ended <= cycle * 22 / 10,
              qPrintable(QString("the request ran %1 ms at a cycle of %2 ms").arg(ended).arg(cycle)));
@@ -183,15 +181,15 @@ void TestFlashWindow::activationClearsTheMark()
     QFETCH(States, seenBefore);
 
     AttentionWatch watch(target->winId());
-    const FLASHWINFO info = request(FLASHW_ALL, 2);
+    const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&info));
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, seenBefore, 10000);
     if (seenBefore.size() == 4)
-        QTRY_VERIFY(!Platform::isFlashing());
+        QTRY_VERIFY(!Platform::Testing::isFlashing());
 
     QVERIFY(makeActive(target.get()));
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, seenBefore + States{false}, 5000);
-    QVERIFY(!Platform::isFlashing());
+    QVERIFY(!Platform::Testing::isFlashing());
 
     // Working elsewhere again brings no mark back: the request is over.
     QVERIFY(makeActive(other.get()));
@@ -202,7 +200,7 @@ void TestFlashWindow::activationClearsTheMark()
     // The next set marks it again.
     QVERIFY(FlashWindowEx(&info));
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, (settled + States{true, false, true}), 10000);
-    QTRY_VERIFY(!Platform::isFlashing());
+    QTRY_VERIFY(!Platform::Testing::isFlashing());
     QVERIFY(watch.read());
 }
 
@@ -211,9 +209,9 @@ void TestFlashWindow::activeWindowIsNotLeftMarked()
 {
     QVERIFY(makeActive(target.get()));
     AttentionWatch watch(target->winId());
-    const FLASHWINFO info = request(FLASHW_ALL, 2);
+    const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&info));
-    QTRY_VERIFY_WITH_TIMEOUT(!Platform::isFlashing(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isFlashing(), 10000);
     QVERIFY(!watch.read());
     // Not even once the user goes elsewhere.
     QVERIFY(makeActive(other.get()));
@@ -225,44 +223,17 @@ void TestFlashWindow::activeWindowIsNotLeftMarked()
 void TestFlashWindow::secondRequestWhileMarkedFlashesAgain()
 {
     AttentionWatch watch(target->winId());
-    const FLASHWINFO info = request(FLASHW_ALL, 2);
+    const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&info));
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true}), 10000);
-    QTRY_VERIFY(!Platform::isFlashing());
+    QTRY_VERIFY(!Platform::Testing::isFlashing());
 
     QVERIFY(FlashWindowEx(&info));
-    QVERIFY(Platform::isFlashing());
+    QVERIFY(Platform::Testing::isFlashing());
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true, false, true}), 10000);
-    QTRY_VERIFY(!Platform::isFlashing());
+    QTRY_VERIFY(!Platform::Testing::isFlashing());
     QVERIFY(watch.read());
     QCOMPARE(watch.states, (States{false, true, false, true, false, true}));
-}
-
-void TestFlashWindow::stopClearsTheMark_data()
-{
-    QTest::addColumn<int>("count");
-    QTest::addColumn<States>("seenBefore");
-
-    QTest::newRow("while flashing") << 10 << States{false, true};
-    QTest::newRow("after the flash") << 1 << States{false, true};
-}
-
-void TestFlashWindow::stopClearsTheMark()
-{
-    QFETCH(int, count);
-    QFETCH(States, seenBefore);
-
-    AttentionWatch watch(target->winId());
-    const FLASHWINFO info = request(FLASHW_ALL, std::uint32_t(count));
-    QVERIFY(FlashWindowEx(&info));
-    QTRY_COMPARE_WITH_TIMEOUT(watch.states, seenBefore, 10000);
-    if (count == 1)
-        QTRY_VERIFY(!Platform::isFlashing());
-
-    const FLASHWINFO stop = request(FLASHW_STOP, 0);
-    QVERIFY(!FlashWindowEx(&stop)); // starts nothing
-    QVERIFY(!Platform::isFlashing());
-    QTRY_COMPARE(watch.states, seenBefore + States{false});
 }
 
 void TestFlashWindow::newRequestReplacesTheRunningOne_data()
@@ -280,16 +251,16 @@ void TestFlashWindow::newRequestReplacesTheRunningOne()
     QFETCH(int, onsBefore);
 
     AttentionWatch watch(target->winId());
-    const FLASHWINFO first = request(FLASHW_ALL, 10);
+    const FLASHWINFO first = request(FLASHW_CAPTION | FLASHW_TRAY, 10);
     QVERIFY(FlashWindowEx(&first));
     const States upToReplacement = onsBefore ? States{false, true} : States{false, true, false};
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, upToReplacement, 10000);
 
-    const FLASHWINFO second = request(FLASHW_ALL, 2);
+    const FLASHWINFO second = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&second));
     const States expected = upToReplacement + (onsBefore ? States{false, true} : States{true, false, true});
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, expected, 10000);
-    QTRY_VERIFY(!Platform::isFlashing());
+    QTRY_VERIFY(!Platform::Testing::isFlashing());
     QCOMPARE(watch.states, expected);
     QVERIFY(watch.read());
 }
@@ -297,19 +268,19 @@ void TestFlashWindow::newRequestReplacesTheRunningOne()
 void TestFlashWindow::windowDestroyedWhileFlashing()
 {
     AttentionWatch watch(target->winId());
-    const FLASHWINFO info = request(FLASHW_ALL, 3);
+    const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 3);
     QVERIFY(FlashWindowEx(&info));
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true}), 10000);
     watch.poll.stop();
     target.reset();
-    QTRY_VERIFY(!Platform::isFlashing());
+    QTRY_VERIFY(!Platform::Testing::isFlashing());
 
     // Flashing works again afterwards, on another window.
     showTarget("second target");
     if (QTest::currentTestFailed())
         return;
     AttentionWatch again(target->winId());
-    const FLASHWINFO next = request(FLASHW_ALL, 2);
+    const FLASHWINFO next = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&next));
     QTRY_COMPARE_WITH_TIMEOUT(again.states, (States{false, true, false, true}), 10000);
 }
@@ -317,23 +288,23 @@ void TestFlashWindow::windowDestroyedWhileFlashing()
 void TestFlashWindow::nullWindowDoesNothing()
 {
     AttentionWatch watch(target->winId());
-    FLASHWINFO info = request(FLASHW_ALL, 2);
+    FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     info.hwnd = nullptr;
     QVERIFY(!FlashWindowEx(&info));
-    QVERIFY(!Platform::isFlashing());
+    QVERIFY(!Platform::Testing::isFlashing());
     QVERIFY(!FlashWindowEx(nullptr));
 
     // No flash either for a request that asks for none.
-    const FLASHWINFO none = request(FLASHW_ALL, 0);
+    const FLASHWINFO none = request(FLASHW_CAPTION | FLASHW_TRAY, 0);
     QVERIFY(!FlashWindowEx(&none));
-    QVERIFY(!Platform::isFlashing());
+    QVERIFY(!Platform::Testing::isFlashing());
     QVERIFY(!watch.read());
 }
 
 void TestFlashWindow::seamReceivesTheRecord()
 {
     QList<FLASHWINFO> seen;
-    Platform::setFlashWindowHandler([&](const FLASHWINFO &info) {
+    Platform::Testing::setFlashWindowHandler([&](const FLASHWINFO &info) {
         seen << info;
         return seen.size() == 1;
     });
@@ -349,7 +320,7 @@ void TestFlashWindow::seamReceivesTheRecord()
     QCOMPARE(seen[0].uCount, 2u);
     QCOMPARE(seen[0].dwTimeout, 0u);
     // The window system was not asked.
-    QVERIFY(!Platform::isFlashing());
+    QVERIFY(!Platform::Testing::isFlashing());
     QVERIFY(!watch.read());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/localtime.h"
 #include "platform/statictext.h"
 #include "platform/timer.h"
+#include "platform/testhooks.h"
 #include "testmain.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@ private slots:
 
 void TestPlatform::localTimeComesFromTheSystemClock()
 {
-    Platform::setLocalTimeSource(nullptr);
+    Platform::Testing::setLocalTimeSource(nullptr);
     SYSTEMTIME st;
     QDateTime before, after;
     // Retry across a second boundary rather than accept a mismatch.

@@ -294,7 +294,7 @@ private:
 
 void TestPlaySound::initTestCase()
 {
-    oursBytes = readWav(Platform::soundFilePath(QString::fromLatin1(shippedPath))).dataBytes;
+    oursBytes = readWav(Backend::soundFilePath(QString::fromLatin1(shippedPath))).dataBytes;
 
     // What the theme's "complete" sound decodes to, played by its path.
     QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts);
@@ -338,14 +338,14 @@ void TestPlaySound::mapping()
 {
     QFETCH(QString, sound);
     QFETCH(QString, file);
-    QCOMPARE(Platform::soundFilePath(sound, "/opt/vt/bin"), file);
+    QCOMPARE(Backend::soundFilePath(sound, "/opt/vt/bin"), file);
 }
 
 // The chime the build ships, where the program (and every test in bin/)
 // looks for it.
 void TestPlaySound::shippedSound()
 {
-    const QString file = Platform::soundFilePath(QString::fromLatin1(shippedPath));
+    const QString file = Backend::soundFilePath(QString::fromLatin1(shippedPath));
     QCOMPARE(QFileInfo(file).canonicalFilePath(),
              QFileInfo(QCoreApplication::applicationDirPath() + "/../share/vesker/sounds/tada.wav")
                  .canonicalFilePath());
@@ -372,10 +372,8 @@ void TestPlaySound::play_data()
 
     const QString fixture = "{dir}/fixture.wav";
     const QString shipped = QString::fromLatin1(shippedPath);
-    const unsigned noDefault = playFlags | SND_NODEFAULT;
 
     QTest::newRow("program's sound") << "capture" << QStringList() << "" << shipped << playFlags << true << "ours";
-    QTest::newRow("without SND_ASYNC") << "capture" << QStringList() << "" << shipped << SND_FILENAME << true << "ours";
     QTest::newRow("missing media name") << "capture" << QStringList() << "" << "\\WINDOWS\\Media\\nosuch.wav" << playFlags << true << "theme";
     QTest::newRow("rejected media name") << "capture" << QStringList() << "" << "\\WINDOWS\\Media\\..\\Media\\tada.wav" << playFlags << true << "theme";
     QTest::newRow("missing file") << "capture" << QStringList() << "" << fixture << playFlags << true << "theme";
@@ -389,8 +387,6 @@ void TestPlaySound::play_data()
     QTest::newRow("header only") << "capture" << QStringList() << "header only" << fixture << playFlags << true << "theme";
     QTest::newRow("data chunk cut off") << "capture" << QStringList() << "data cut off" << fixture << playFlags << true << "theme";
     QTest::newRow("symlink to the sound") << "capture" << QStringList() << "link" << fixture << playFlags << true << "ours";
-    QTest::newRow("missing, SND_NODEFAULT") << "capture" << QStringList() << "" << fixture << noDefault << false << "nothing";
-    QTest::newRow("text file, SND_NODEFAULT") << "capture" << QStringList() << "text" << fixture << noDefault << false << "nothing";
     QTest::newRow("no default device") << "no default pcm" << QStringList() << "" << shipped << playFlags << false << "nothing";
     QTest::newRow("sound card missing") << "missing card" << QStringList() << "" << shipped << playFlags << false << "nothing";
     QTest::newRow("device name unknown") << "capture" << QStringList{"CANBERRA_DEVICE=nowhere"} << "" << shipped << playFlags << false << "nothing";
@@ -431,14 +427,14 @@ void TestPlaySound::play()
         // The header promises a second of sound; not one sample follows.
         QVERIFY(scene.write("fixture.wav", wavHeader(1, 88200)));
     } else if (fixture == "link") {
-        QVERIFY(QFile::link(Platform::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
+        QVERIFY(QFile::link(Backend::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
     } else if (fixture == "unreadable") {
         // Root reads a file whatever its mode, so then the probe runs as
         // "nobody".
         if (geteuid() == 0)
             scene.runAs = 65534;
         // The shipped sound: it would play if it could be read.
-        QVERIFY(QFile::copy(Platform::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
+        QVERIFY(QFile::copy(Backend::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
         QVERIFY(QFile::setPermissions(fixtureFile, {}));
     }
     if (heard == "theme" && themeBytes < 0)

@@ -5,15 +5,16 @@
 // environment the probe was given (a plain "C" locale, say), not about
 // sound: that goes to REPORT.startup instead.
 //   tst_playsound_probe REPORT FLAGS PATH [FLAGS PATH ...]
-// FLAGS in hex; PATH "<null>" passes a null pointer. Each request is made
-// once the sound thread has carried out the one before. REPORT receives one
-// line per request, "<result> <started> <nanoseconds blocked>", written
-// once the sound thread has carried it out (started: whether that started
-// a sound), and then "ended" (or "still playing" after 30 s).
+// FLAGS in hex. Each request is made once the sound thread has carried out
+// the one before. REPORT receives one line per request, "<result> <started>
+// <nanoseconds blocked>", written once the sound thread has carried it out
+// (started: whether that started a sound), and then "ended" (or "still
+// playing" after 30 s).
 // VESKER_PROBE_WAIT_MS (default 30000) bounds the wait for each request;
 // one not carried out by then reports started 0.
 
 #include "platform/playsound.h"
+#include "platform/testhooks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,20 +52,19 @@ int main(int argc, char *argv[])
     for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
         const unsigned flags = args.at(i).toUInt(nullptr, 16);
         const QByteArray path = args.at(i + 1).toLocal8Bit();
-        const char *sound = path == "<null>" ? nullptr : path.constData();
-        const unsigned long long doneBefore = Platform::soundProgress().done;
+        const unsigned long long doneBefore = Platform::Testing::soundProgress().done;
         QElapsedTimer clock;
         clock.start();
-        const bool accepted = PlaySoundA(sound, nullptr, flags);
+        const bool accepted = PlaySoundA(path.constData(), nullptr, flags);
         const qint64 blocked = clock.nsecsElapsed();
-        const bool carriedOut = QTest::qWaitFor([] { return !Platform::soundProgress().busy; }, wait);
-        const Platform::SoundProgress progress = Platform::soundProgress();
+        const bool carriedOut = QTest::qWaitFor([] { return !Platform::Testing::soundProgress().busy; }, wait);
+        const Platform::Testing::SoundProgress progress = Platform::Testing::soundProgress();
         const bool started = carriedOut && progress.done > doneBefore && progress.lastStarted;
         report.write(QByteArray::number(accepted) + ' ' + QByteArray::number(started) + ' '
                      + QByteArray::number(blocked) + '\n');
     }
 
-    const bool ended = QTest::qWaitFor([] { return !Platform::isSoundPlaying(); }, 30000);
+    const bool ended = QTest::qWaitFor([] { return !Platform::Testing::isSoundPlaying(); }, 30000);
     report.write(ended ? "ended\n" : "still playing\n");
     return 0;
 }

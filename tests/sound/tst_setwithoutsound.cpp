@@ -21,7 +21,7 @@ private slots:
 void TestSetWithoutSound::setCompletesSilently()
 {
     FormFixture f;
-    Platform::setPlaySoundHandler(nullptr); // the real backend
+    Platform::Testing::setPlaySoundHandler(nullptr); // the real backend
 
     // Catch what the process itself writes to stderr meanwhile.
     QTemporaryFile capture;
@@ -46,7 +46,7 @@ void TestSetWithoutSound::setCompletesSilently()
         f.tick(5);
         // The sound thread tries in the background; whatever it prints
         // comes before it is idle again.
-        QTRY_VERIFY_WITH_TIMEOUT(!Platform::soundProgress().busy, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::soundProgress().busy, 20000);
     }
 
     QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 2"));
@@ -55,8 +55,8 @@ void TestSetWithoutSound::setCompletesSilently()
     QCOMPARE(endTime.wSecond, std::uint16_t(f.now.second()));
     QCOMPARE(QString::fromLocal8Bit(capture.readAll()), QString());
     // The real path was taken, and found nothing to play on.
-    QVERIFY(Platform::soundProgress().done > 0);
-    QCOMPARE(Platform::soundProgress().lastStarted, false);
+    QVERIFY(Platform::Testing::soundProgress().done > 0);
+    QCOMPARE(Platform::Testing::soundProgress().lastStarted, false);
 }
 
 VESKER_TEST_MAIN(TestSetWithoutSound)

@@ -11,6 +11,7 @@
 #include "xtools.h"
 
 #include "platform/playsound.h"
+#include "platform/testhooks.h"
 #include "backend/soundpath.h"
 
 #include <QDirIterator>
@@ -110,7 +111,6 @@ private slots:
     void chimeReachesSink();
     void restartBetweenChimes();
     void fifoThenRealFile();
-    void requestMeetsPlayingChime_data();
     void requestMeetsPlayingChime();
     void restartsKeepResourcesBounded();
     void hangingServerKeepsWindowAnswering();
@@ -147,7 +147,7 @@ void TestSoundServer::initTestCase()
     qunsetenv("PULSE_COOKIE");
 
     int rate = 0;
-    const QList<qint16> samples = wavSamples(Platform::soundFilePath(QString::fromLatin1(chimePath)), &rate);
+    const QList<qint16> samples = wavSamples(Backend::soundFilePath(QString::fromLatin1(chimePath)), &rate);
     QVERIFY(rate > 0);
     chimeSeconds = loudSeconds(samples, rate);
     QVERIFY2(chimeSeconds > 0.5, qPrintable(QString::number(chimeSeconds)));
@@ -175,7 +175,7 @@ bool TestSoundServer::clickChime(FormFixture &f, double *heardSeconds)
     }
     QTest::mouseClick(f.window->STh, Qt::LeftButton);
     // Until the driver reports the end of the sound (or the request failed).
-    if (!QTest::qWaitFor([] { return !Platform::isSoundPlaying(); }, 20000)) {
+    if (!QTest::qWaitFor([] { return !Platform::Testing::isSoundPlaying(); }, 20000)) {
         QTest::qFail("the chime did not end within 20 s", __FILE__, __LINE__);
         return false;
     }
@@ -190,13 +190,13 @@ void TestSoundServer::laterServerIsHeard()
 {
     server->stop();
     FormFixture f;
-    Platform::setPlaySoundHandler(nullptr);
+    Platform::Testing::setPlaySoundHandler(nullptr);
 
-    const unsigned long long before = Platform::soundProgress().done;
+    const unsigned long long before = Platform::Testing::soundProgress().done;
     QTest::mouseClick(f.window->STh, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!Platform::soundProgress().busy, 20000);
-    QVERIFY(Platform::soundProgress().done > before);
-    QCOMPARE(Platform::soundProgress().lastStarted, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::soundProgress().busy, 20000);
+    QVERIFY(Platform::Testing::soundProgress().done > before);
+    QCOMPARE(Platform::Testing::soundProgress().lastStarted, false);
 
     if (!ensureServer())
         return;
@@ -205,7 +205,7 @@ void TestSoundServer::laterServerIsHeard()
         return;
     QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
              qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
-    QCOMPARE(Platform::soundProgress().lastStarted, true);
+    QCOMPARE(Platform::Testing::soundProgress().lastStarted, true);
 }
 
 void TestSoundServer::chimeReachesSink()
@@ -213,7 +213,7 @@ void TestSoundServer::chimeReachesSink()
     if (!ensureServer())
         return;
     FormFixture f;
-    Platform::setPlaySoundHandler(nullptr);
+    Platform::Testing::setPlaySoundHandler(nullptr);
     double heard = 0;
     if (!clickChime(f, &heard))
         return;
@@ -223,10 +223,10 @@ void TestSoundServer::chimeReachesSink()
 
 bool TestSoundServer::requestChime(unsigned flags)
 {
-    const unsigned long long before = Platform::soundProgress().done;
+    const unsigned long long before = Platform::Testing::soundProgress().done;
     PlaySoundA(chimePath, nullptr, flags);
     if (!QTest::qWaitFor([before] {
-            const Platform::SoundProgress p = Platform::soundProgress();
+            const Platform::Testing::SoundProgress p = Platform::Testing::soundProgress();
             return !p.busy && p.done > before;
         }, 20000)) {
         QTest::qFail("the sound thread did not carry out the request within 20 s", __FILE__, __LINE__);
@@ -242,7 +242,7 @@ void TestSoundServer::restartBetweenChimes()
     if (!ensureServer())
         return;
     FormFixture f;
-    Platform::setPlaySoundHandler(nullptr);
+    Platform::Testing::setPlaySoundHandler(nullptr);
     double heard = 0;
     if (!clickChime(f, &heard))
         return;
@@ -255,7 +255,7 @@ void TestSoundServer::restartBetweenChimes()
         return;
     QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
              qPrintable(QStringLiteral("heard %1 s of a %2 s chime after the restart").arg(heard).arg(chimeSeconds)));
-    QCOMPARE(Platform::soundProgress().lastStarted, true);
+    QCOMPARE(Platform::Testing::soundProgress().lastStarted, true);
 }
 
 // A FIFO in place of the sound file never holds up the sound thread: it
@@ -265,15 +265,15 @@ void TestSoundServer::fifoThenRealFile()
     if (!ensureServer())
         return;
     FormFixture f;
-    Platform::setPlaySoundHandler(nullptr);
+    Platform::Testing::setPlaySoundHandler(nullptr);
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath("tada.wav"));
     QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
 
-    const unsigned long long before = Platform::soundProgress().done;
+    const unsigned long long before = Platform::Testing::soundProgress().done;
     PlaySoundA(fifo.constData(), nullptr, SND_FILENAME | SND_ASYNC);
-    QTRY_VERIFY_WITH_TIMEOUT(Platform::soundProgress().done > before && !Platform::soundProgress().busy, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!Platform::isSoundPlaying(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Platform::Testing::soundProgress().done > before && !Platform::Testing::soundProgress().busy, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
 
     double heard = 0;
     if (!clickChime(f, &heard))
@@ -282,47 +282,30 @@ void TestSoundServer::fifoThenRealFile()
              qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
 }
 
-// A request while our chime plays, on the server: at most one stream of
-// ours plays at any time, and what the request asks for is what is heard.
-void TestSoundServer::requestMeetsPlayingChime_data()
-{
-    QTest::addColumn<QString>("second");
-    QTest::addColumn<unsigned>("flags");
-    QTest::addColumn<QString>("heard"); // "again": the chime restarted; "once": left playing; "cut": stopped
-
-    const unsigned play = SND_FILENAME | SND_ASYNC;
-    QTest::newRow("new request restarts") << QString::fromLatin1(chimePath) << play << "again";
-    QTest::newRow("SND_NOSTOP leaves it playing") << QString::fromLatin1(chimePath) << (play | SND_NOSTOP) << "once";
-    QTest::newRow("null sound stops it") << QString() << play << "cut";
-}
-
+// A request while our chime plays, on the server: the chime stops and
+// starts again, and at most one stream of ours plays at any time.
 void TestSoundServer::requestMeetsPlayingChime()
 {
-    QFETCH(QString, second);
-    QFETCH(unsigned, flags);
-    QFETCH(QString, heard);
-
     if (qgetenv("CANBERRA_DRIVER") == "alsa")
         QSKIP("ALSA closes a cancelled stream on a thread of its own, a moment after the next opens");
     if (!ensureServer())
         return;
-    Platform::setPlaySoundHandler(nullptr);
+    Platform::Testing::setPlaySoundHandler(nullptr);
     SinkRecording recording(*server);
     QString why;
     QVERIFY2(recording.start(&why), qPrintable(why));
     QVERIFY(requestChime());
-    QCOMPARE(Platform::soundProgress().lastStarted, true);
+    QCOMPARE(Platform::Testing::soundProgress().lastStarted, true);
     // Well into the chime, as the server plays it.
     QVERIFY2(QTest::qWaitFor([&recording] { return loudSeconds(recording.soFar(), 44100) > 0.3; }, 10000),
              "the chime was not heard");
     const double before = loudSeconds(recording.soFar(), 44100);
 
-    const QByteArray path = second.toLocal8Bit();
-    PlaySoundA(second.isNull() ? nullptr : path.constData(), nullptr, flags);
+    PlaySoundA(chimePath, nullptr, SND_FILENAME | SND_ASYNC);
     int most = 0;
     const bool ended = QTest::qWaitFor([&] {
         most = qMax(most, sinkInputs(*server));
-        return !Platform::isSoundPlaying() && !Platform::soundProgress().busy;
+        return !Platform::Testing::isSoundPlaying() && !Platform::Testing::soundProgress().busy;
     }, 20000);
     QVERIFY2(ended, "the sound did not end within 20 s");
     QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(*server), 0, 10000);
@@ -331,12 +314,7 @@ void TestSoundServer::requestMeetsPlayingChime()
 
     const QString seen = QStringLiteral("heard %1 s, %2 s of it before the request; the chime lasts %3 s")
                              .arg(total).arg(before).arg(chimeSeconds);
-    if (heard == "again")
-        QVERIFY2(total > before + chimeSeconds - 0.25, qPrintable(seen));
-    else if (heard == "once")
-        QVERIFY2(qAbs(total - chimeSeconds) < 0.25, qPrintable(seen));
-    else
-        QVERIFY2(total < chimeSeconds - 0.25, qPrintable(seen));
+    QVERIFY2(total > before + chimeSeconds - 0.25, qPrintable(seen));
 }
 
 // Restart after restart with a chime between each: the threads and open
@@ -349,9 +327,9 @@ void TestSoundServer::restartsKeepResourcesBounded()
         cycles = 500;
     if (!ensureServer())
         return;
-    Platform::setPlaySoundHandler(nullptr);
+    Platform::Testing::setPlaySoundHandler(nullptr);
     QVERIFY(requestChime());
-    QTRY_VERIFY_WITH_TIMEOUT(!Platform::isSoundPlaying(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
     int threads = 0, fds = 0;
     long rss = 0;
     QElapsedTimer clock;
@@ -362,12 +340,12 @@ void TestSoundServer::restartsKeepResourcesBounded()
         // driver may still be ending the chime cut short by the restart.
         if (!requestChime())
             return;
-        QVERIFY2(!Platform::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        QVERIFY2(!Platform::Testing::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         if (!ensureServer())
             return;
         if (!requestChime())
             return;
-        QVERIFY2(Platform::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        QVERIFY2(Platform::Testing::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         // The next restart cuts it short, as a restart in the middle of a
         // chime does.
         // Counted after the second: the first may load what stays loaded.
@@ -392,8 +370,8 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
     if (!ensureServer())
         return;
     FormFixture f(QTime::currentTime(), FormFixture::Ticks::FromTimer);
-    Platform::setPlaySoundHandler(nullptr);
-    Platform::setLocalTimeSource(nullptr);
+    Platform::Testing::setPlaySoundHandler(nullptr);
+    Platform::Testing::setLocalTimeSource(nullptr);
     // Connected first, as a program that has already chimed is.
     double heard = 0;
     if (!clickChime(f, &heard))
@@ -425,11 +403,11 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
     QVERIFY2(late >= 0 && late <= 4, qPrintable(QStringLiteral("End stamped %1 s before now").arg(late)));
     // Meanwhile the sound thread was held up by the server: else this
     // proved nothing.
-    QVERIFY2(Platform::soundProgress().busy, "the server did not hold up the sound thread");
+    QVERIFY2(Platform::Testing::soundProgress().busy, "the server did not hold up the sound thread");
 
     resume.dismiss();
     QVERIFY(server->resume());
-    QTRY_VERIFY_WITH_TIMEOUT(!Platform::soundProgress().busy, 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::soundProgress().busy, 40000);
     if (!clickChime(f, &heard))
         return;
     QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,

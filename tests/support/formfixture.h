@@ -4,6 +4,7 @@
 #include "platform/flashwindow.h"
 #include "platform/localtime.h"
 #include "platform/playsound.h"
+#include "platform/testhooks.h"
 #include "veskform.h"
 
 #include <QList>
@@ -32,12 +33,12 @@ public:
         : now(clock)
     {
         resetState();
-        Platform::setLocalTimeSource([this] { return systemTime(now); });
-        Platform::setPlaySoundHandler([this](const char *path, HMODULE, unsigned flags) {
+        Platform::Testing::setLocalTimeSource([this] { return systemTime(now); });
+        Platform::Testing::setPlaySoundHandler([this](const char *path, HMODULE, unsigned flags) {
             sounds.append({QByteArray(path), flags});
             return true;
         });
-        Platform::setFlashWindowHandler([this](const FLASHWINFO &info) {
+        Platform::Testing::setFlashWindowHandler([this](const FLASHWINFO &info) {
             flashes.append(info);
             return true;
         });
@@ -52,9 +53,9 @@ public:
     {
         delete window;
         Main = nullptr;
-        Platform::setLocalTimeSource(nullptr);
-        Platform::setPlaySoundHandler(nullptr);
-        Platform::setFlashWindowHandler(nullptr);
+        Platform::Testing::setLocalTimeSource(nullptr);
+        Platform::Testing::setPlaySoundHandler(nullptr);
+        Platform::Testing::setFlashWindowHandler(nullptr);
     }
 
     FormFixture(const FormFixture &) = delete;

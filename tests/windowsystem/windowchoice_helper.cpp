@@ -4,7 +4,7 @@
 // (Qt's platform name, the window's device pixel ratio, and "own" when Qt
 // draws the frame itself, "server" otherwise), then runs until stdin ends.
 #include "platform/application.h"
-#include "platform/playsound.h"
+#include "platform/testhooks.h"
 #include "veskform.h"
 
 #include <QSocketNotifier>
@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Vesker Timer"));
-    Platform::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
+    Platform::Testing::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
     Application->CreateForm(Main);
     Main->show();
 

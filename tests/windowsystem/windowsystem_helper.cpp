@@ -10,7 +10,7 @@
 // activate the window, which tests of a window left in the background must
 // not do.
 #include "platform/application.h"
-#include "platform/playsound.h"
+#include "platform/testhooks.h"
 #include "veskform.h"
 
 #include <QRadioButton>
@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Vesker Timer"));
     // Silent: what is watched here is the window.
-    Platform::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
+    Platform::Testing::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
     Application->CreateForm(Main);
     Main->show();
 
