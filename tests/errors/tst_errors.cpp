@@ -1,11 +1,11 @@
 // Failures during start-up and inside handlers are shown in an error box
 // and never end the program with a failure code.
+#include "commandrunner.h"
 #include "formfixture.h"
 #include "modalanswer.h"
 #include "testmain.h"
 
 #include <QFontDatabase>
-#include <QProcess>
 
 class TestErrors : public QObject
 {
@@ -55,18 +55,15 @@ void TestErrors::startupFailure()
     QFETCH(QString, program);
     QFETCH(QString, text);
 
-    QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    run.setProcessEnvironment(env);
-    run.start(program, {});
-    QVERIFY(run.waitForFinished(30000));
-    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(run.exitCode(), 0);
+    // Ended normally with code 0.
+    const CommandResult run = runCommand({program, {}, env, {}, 30000});
+    QVERIFY2(run.ok, qPrintable(run.why()));
 
     // One box: titled with the application title, the critical icon, one
     // button, and no window shown beside it.
-    const QStringList boxes = QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList boxes = run.text().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(boxes, QStringList({QString("box|Vesker Timer|%1|%2|1|0").arg(text).arg(int(QMessageBox::Critical))}));
 }
 

@@ -1,52 +1,22 @@
 // Where the program's window opens on screens of several sizes and scales:
 // each case starts its own X server of that size with a window manager, runs
 // the program on it and reads the window's frame from the X server.
+#include "commandrunner.h"
+#include "scopedprocess.h"
 #include "testmain.h"
 #include "windowfocus.h"
+#include "xserver.h"
 #include "xtools.h"
 
-#include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 
 namespace {
 
-// A program run on the case's display, ended by its process id when the
-// case ends.
-class Run
-{
-public:
-    Run(const QString &program, const QStringList &args, const QProcessEnvironment &env)
-    {
-        process.setProcessEnvironment(env);
-        process.setProgram(program);
-        process.setArguments(args);
-        process.start();
-        process.waitForStarted(20000);
-    }
-    ~Run()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished();
-            }
-        }
-    }
-    QProcess process;
-};
-
+// What a tool run on the case's display printed.
 QString output(const QString &program, const QStringList &args, const QProcessEnvironment &env)
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return runCommand(program, args, env).text();
 }
 
 int number(const QString &text, const QString &label)
@@ -125,15 +95,14 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
     for (const char *name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                              "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI"})
         env.remove(name);
-    // The server reports the display it picked on its standard output.
-    Run server("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                        "-nolisten", "tcp", "-noreset"}, env);
-    QVERIFY2(server.process.state() == QProcess::Running, "Xvfb could not be started");
-    QTRY_VERIFY_WITH_TIMEOUT(server.process.canReadLine(), 20000);
-    const QString display = ":" + QString::fromLatin1(server.process.readLine()).trimmed();
+    XServer server;
+    const QString display = server.start(screen, env);
+    QVERIFY2(!display.isEmpty(), qPrintable(server.log()));
     env.insert("DISPLAY", display);
 
-    Run windowManager("openbox", {"--sm-disable"}, env);
+    ScopedProcess windowManager;
+    windowManager.setProcessEnvironment(env);
+    windowManager.start("openbox", {"--sm-disable"});
     QTRY_VERIFY_WITH_TIMEOUT(output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id"), 20000);
     // Announced is not yet managing: openbox drops the map requests of its
     // first moments.
@@ -150,8 +119,10 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
     programEnv.insert("QT_QPA_PLATFORM", "xcb");
     if (!scale.isEmpty())
         programEnv.insert("QT_SCALE_FACTOR", scale);
-    Run program(VESKER_PROGRAM, {}, programEnv);
-    const WId found = findWindowOf(program.process.processId(), QStringLiteral("Vesk Timer"), 20000, env);
+    ScopedProcess program;
+    program.setProcessEnvironment(programEnv);
+    program.start(VESKER_PROGRAM, {});
+    const WId found = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"), 20000, env);
     QVERIFY2(found, "the program's window did not appear");
     const QString window = QString::number(found);
 

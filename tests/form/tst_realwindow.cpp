@@ -1,6 +1,7 @@
 // The window on a real X server with a window manager: focus, the real
 // one-second timer, minimising, and closing the running program.
 #include "formfixture.h"
+#include "scopedprocess.h"
 #include "testmain.h"
 #include "windowfocus.h"
 #include "xtools.h"
@@ -72,7 +73,7 @@ void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
 
 void TestRealWindow::closingWhileRunningExitsAtOnce()
 {
-    QProcess program;
+    ScopedProcess program;
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
     // By process id: this test program's own windows carry the same caption.
@@ -120,7 +121,7 @@ void TestRealWindow::tabSkipsOpenChooserWithNothingSelected()
 // The program itself, as a task bar reads it from the X server.
 void TestRealWindow::taskBarEntryReadsApplicationTitle()
 {
-    QProcess program;
+    ScopedProcess program;
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
     const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));

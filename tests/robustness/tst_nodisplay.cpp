@@ -2,6 +2,7 @@
 // one line that names what is missing, and fail, not crash.
 #include "displayservers.h"
 #include "relocatedprogram.h"
+#include "scopedprocess.h"
 #include "testmain.h"
 
 #include <QElapsedTimer>
@@ -51,10 +52,10 @@ void expectOneLine(const QString &path, QProcessEnvironment env, const QStringLi
         if (env.contains(QLatin1String(name)))
             env.insert(QLatin1String(name), env.value(QLatin1String(name)) + QLatin1String(":exitcode=86"));
     }
-    QProcess program;
+    ScopedProcess program;
     program.setProcessEnvironment(env);
     // A crash here must not leave a core file in the build tree.
-    program.setChildProcessModifier([] {
+    program.setChildSetup([] {
         const rlimit none = {0, 0};
         setrlimit(RLIMIT_CORE, &none);
     });
@@ -163,7 +164,7 @@ void TestNoDisplay::startWithSilentServers()
     QFETCH(QString, x);
     QFETCH(QStringList, expected);
 
-    RuntimeFolder runtime;
+    RuntimeFolder runtime("display");
     QVERIFY(!runtime.path().isEmpty());
     SilentSocket compositor;
     const QString socket = runtime.path() + QLatin1String("/wayland-silent");

@@ -6,7 +6,9 @@
 
 #include "platform/playsound.h"
 #include "backend/soundpath.h"
+#include "scopedprocess.h"
 #include "testmain.h"
+#include "wavfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,46 +25,6 @@
 namespace {
 const char *const shippedPath = "\\WINDOWS\\Media\\tada.wav";
 constexpr unsigned playFlags = SND_FILENAME | SND_ASYNC;
-
-struct WavInfo
-{
-    int format = 0, channels = 0, rate = 0, bits = 0;
-    qint64 dataBytes = -1;
-};
-
-// Reads the format and data chunks of a RIFF WAVE file.
-WavInfo readWav(const QString &path)
-{
-    WavInfo info;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return info;
-    const QByteArray bytes = file.readAll();
-    // Little-endian field of n bytes at i.
-    const auto field = [&bytes](qsizetype i, int n) {
-        quint32 v = 0;
-        for (int k = n - 1; k >= 0; --k)
-            v = v << 8 | quint8(bytes.at(i + k));
-        return v;
-    };
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return info;
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(at, 4);
-        const quint32 size = field(at + 4, 4);
-        const qsizetype body = at + 8;
-        if (id == "fmt " && size >= 16 && body + 16 <= bytes.size()) {
-            info.format = int(field(body, 2));
-            info.channels = int(field(body + 2, 2));
-            info.rate = int(field(body + 4, 4));
-            info.bits = int(field(body + 14, 2));
-        } else if (id == "data") {
-            info.dataBytes = qMin<qint64>(size, bytes.size() - body);
-        }
-        at = body + size + (size & 1);
-    }
-    return info;
-}
 
 QByteArray wavHeader(int channels, qint64 dataBytes)
 {
@@ -177,7 +139,7 @@ public:
     Outcome run(const QStringList &requests)
     {
         Outcome o;
-        QProcess probe;
+        ScopedProcess probe;
         probe.setProcessEnvironment(env);
         QString program = QStringLiteral(VESKER_SOUND_PROBE);
         if (runAs >= 0) {
@@ -204,7 +166,7 @@ public:
                 return o;
             probe.setProcessEnvironment(asUser);
             const uid_t id = uid_t(runAs);
-            probe.setChildProcessModifier([id] {
+            probe.setChildSetup([id] {
                 if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
                     _exit(9);
             });
@@ -214,7 +176,7 @@ public:
             return o;
         const qsizetype requestCount = requests.size() / 2;
         if (!probe.waitForFinished(30000))
-            probe.kill();
+            probe.stop();
         o.exitCode = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
         o.out = probe.readAllStandardOutput();
         o.err = probe.readAllStandardError();
@@ -294,7 +256,7 @@ private:
 
 void TestPlaySound::initTestCase()
 {
-    oursBytes = readWav(Backend::soundFilePath(QString::fromLatin1(shippedPath))).dataBytes;
+    oursBytes = WavFile::read(Backend::soundFilePath(QString::fromLatin1(shippedPath))).dataBytes;
 
     // What the theme's "complete" sound decodes to, played by its path.
     QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts);
@@ -351,7 +313,7 @@ void TestPlaySound::shippedSound()
                  .canonicalFilePath());
     QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
 
-    const WavInfo wav = readWav(file);
+    const WavFile wav = WavFile::read(file);
     QCOMPARE(wav.format, 1);
     QCOMPARE(wav.bits, 16);
     QCOMPARE(wav.rate, 44100);

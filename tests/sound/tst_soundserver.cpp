@@ -5,8 +5,10 @@
 // CANBERRA_DRIVER the way there (pulse, or alsa routed to the server).
 
 #include "formfixture.h"
+#include "scopedprocess.h"
 #include "soundservers.h"
 #include "testmain.h"
+#include "wavfile.h"
 #include "windowfocus.h"
 #include "xtools.h"
 
@@ -23,36 +25,6 @@
 #include <sys/stat.h>
 
 namespace {
-// 16-bit samples of the first channel of a PCM WAV file, and its rate.
-QList<qint16> wavSamples(const QString &path, int *rate)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const auto field = [&bytes](qsizetype at, int n) {
-        quint32 v = 0;
-        for (int k = n - 1; k >= 0; --k)
-            v = v << 8 | quint8(bytes.at(at + k));
-        return v;
-    };
-    int channels = 0;
-    QList<qint16> samples;
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(at, 4);
-        const qsizetype size = qMin<qsizetype>(field(at + 4, 4), bytes.size() - at - 8);
-        if (id == "fmt " && size >= 16) {
-            channels = int(field(at + 10, 2));
-            *rate = int(field(at + 12, 4));
-        } else if (id == "data" && channels > 0) {
-            for (qsizetype i = at + 8; i + 2 * channels <= at + 8 + size; i += 2 * channels)
-                samples.append(qint16(field(i, 2)));
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
-}
-
 // Whether the process has a thread of that name.
 bool hasThread(qint64 pid, const QByteArray &name)
 {
@@ -146,10 +118,9 @@ void TestSoundServer::initTestCase()
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("PULSE_COOKIE");
 
-    int rate = 0;
-    const QList<qint16> samples = wavSamples(Backend::soundFilePath(QString::fromLatin1(chimePath)), &rate);
-    QVERIFY(rate > 0);
-    chimeSeconds = loudSeconds(samples, rate);
+    const WavFile chime = WavFile::read(Backend::soundFilePath(QString::fromLatin1(chimePath)));
+    QVERIFY(chime.rate > 0);
+    chimeSeconds = loudSeconds(chime.firstChannel(), chime.rate);
     QVERIFY2(chimeSeconds > 0.5, qPrintable(QString::number(chimeSeconds)));
 }
 
@@ -428,14 +399,10 @@ void TestSoundServer::closingWithHangingServerExits()
         FormFixture f;
         display = f.window->STh->mapTo(f.window, f.window->STh->rect().center());
     }
-    QProcess program;
+    ScopedProcess program;
     program.setProcessEnvironment(server->environment());
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
-    auto end = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished();
-    });
     const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
     QVERIFY2(window, "the program's window was not found");
     const QString wid = QString::number(window);

@@ -31,6 +31,11 @@
 // process dies. The object must live in the thread that called start().
 // Nothing here fails a test: start() returns false and log() says why.
 
+#include "commandrunner.h"
+#include "runtimefolder.h"
+#include "scopedprocess.h"
+#include "xserver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +49,6 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -85,7 +89,6 @@ public:
     {
         stop();
         why.clear();
-        removeAbandonedFolders();
         const bool up = startSession();
         if (!up)
             stop();
@@ -95,29 +98,14 @@ public:
     // Ends every process it started (and theirs), by process group id.
     void stop()
     {
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            QProcess &p = *it->process;
-            const pid_t group = it->pid;
-            if (group <= 0)
-                continue;
-            if (p.state() != QProcess::NotRunning) {
-                // The leader alone first: a compositor ends its XWayland
-                // and removes its lock files, unless XWayland dies first.
-                p.terminate();
-                if (!p.waitForFinished(10000)) {
-                    ::kill(-group, SIGKILL);
-                    p.waitForFinished(5000);
-                }
-            }
-            // What it started may outlive it for a moment (XWayland).
-            if (!waitFor([group] { return groupMembers(group).isEmpty(); }, 5000))
-                ::kill(-group, SIGKILL);
-        }
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it)
+            (*it)->stop();
+        // KDE: the X server KWin's output is on goes after KWin.
+        outputServer.stop();
         if (!processes.empty())
             lastLog = serverLogs();
         processes.clear();
-        if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
+        session.reset();
         folder.clear();
         compositor = nullptr;
         busAddress.clear();
@@ -184,27 +172,22 @@ public:
     QList<qint64> processIds() const
     {
         QList<qint64> all;
-        for (const Child &child : processes) {
-            if (child.pid > 0)
-                all += groupMembers(child.pid);
+        for (const auto &child : processes) {
+            if (child->startedProcessId() > 0)
+                all += ScopedProcess::groupMembers(child->startedProcessId());
         }
+        if (outputServer.running())
+            all += outputServer.pid();
         return all;
     }
 
     // Runs a program as a client of the session; true when it exits with 0.
     bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr, int timeoutMs = 20000) const
     {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(program, args);
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return false;
-        }
+        const CommandResult result = runCommand({program, args, environment(), {}, timeoutMs});
         if (out)
-            *out = p.readAllStandardOutput();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            *out = result.out;
+        return result.ok;
     }
 
     // KDE: runs a KWin script (JavaScript, KWin's scripting API) through
@@ -256,7 +239,7 @@ public:
     }
 
     // The servers' output so far (or of the last run), for failure messages.
-    QString log() { return why + (folder.isEmpty() ? lastLog : serverLogs()); }
+    QString log() { return why + (folder.isEmpty() ? lastLog : serverLogs()) + outputServer.log(); }
 
 private:
     static constexpr const char *gsdXsettings = "/usr/libexec/gsd-xsettings";
@@ -270,12 +253,6 @@ private:
         " w.clientList = function () { return w.windowList(); };"
         " Object.defineProperty(w, 'activeClient', { get: function () { return w.activeWindow; },"
         " set: function (c) { w.activeWindow = c; } }); } })(workspace);\n";
-
-    struct Child
-    {
-        std::unique_ptr<QProcess> process;
-        pid_t pid = 0; // also its process group
-    };
 
     bool fail(const QString &message)
     {
@@ -291,68 +268,12 @@ private:
         return QTest::qWaitFor(done, ms);
     }
 
-    QString serverLogs() const
-    {
-        QString all;
-        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-            QFile f(folder + QLatin1Char('/') + name);
-            if (f.open(QIODevice::ReadOnly))
-                all += QLatin1String("--- ") + name + QLatin1Char('\n') + QString::fromLocal8Bit(f.readAll().right(4000));
-        }
-        return all;
-    }
+    QString serverLogs() const { return session ? session->logs(4000) : QString(); }
 
     QByteArray readLog(const QString &name) const
     {
         QFile f(folder + QLatin1Char('/') + name + QLatin1String(".log"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // Folders of sessions whose test process died before it could remove
-    // them (its servers went with it).
-    static void removeAbandonedFolders()
-    {
-        const QDir tmp(QStringLiteral("/tmp"));
-        for (const QString &name : tmp.entryList({QStringLiteral("vesker-desktop-*")}, QDir::Dirs)) {
-            QFile owner(tmp.filePath(name) + QLatin1String("/owner"));
-            if (!owner.open(QIODevice::ReadOnly))
-                continue;
-            const pid_t pid = pid_t(owner.readAll().toLongLong());
-            owner.close();
-            if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
-                continue;
-            // Its servers may still be on their way out, writing.
-            QFile groups(tmp.filePath(name) + QLatin1String("/groups"));
-            bool ended = true;
-            if (groups.open(QIODevice::ReadOnly)) {
-                for (const QByteArray &group : groups.readAll().split('\n'))
-                    ended = ended && (group.toLongLong() <= 0 || groupMembers(pid_t(group.toLongLong())).isEmpty());
-            }
-            if (ended)
-                QDir(tmp.filePath(name)).removeRecursively();
-        }
-    }
-
-    // Live (not zombie) processes in a process group.
-    static QList<qint64> groupMembers(pid_t group)
-    {
-        QList<qint64> members;
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &entry : entries) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number)
-                continue;
-            QFile stat(QLatin1String("/proc/") + entry + QLatin1String("/stat"));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // pid (comm) state ppid pgrp ...; comm may hold spaces and ')'.
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 2 && fields[0] != "Z" && fields[0] != "X" && fields[2].toLongLong() == group)
-                members << pid;
-        }
-        return members;
     }
 
     // What the servers run with: the session's own folders, buses and
@@ -399,14 +320,13 @@ private:
                                                                                             : QStringLiteral("6");
     }
 
-    // Starts a server with its output in NAME.log (or its standard output
-    // in outputFile), in a process group of its own that gets SIGTERM when
-    // the test process dies.
-    QProcess &launch(const QString &name, const QString &program, const QStringList &args,
-                     const QProcessEnvironment &extra = {}, const QString &outputFile = {})
+    // Starts a server with its output in NAME.log, in a process group of
+    // its own.
+    ScopedProcess &launch(const QString &name, const QString &program, const QStringList &args,
+                          const QProcessEnvironment &extra = {})
     {
-        processes.push_back({std::make_unique<QProcess>()});
-        QProcess &p = *processes.back().process;
+        processes.push_back(std::make_unique<ScopedProcess>(ScopedProcess::Group::Own));
+        ScopedProcess &p = *processes.back();
         QProcessEnvironment env = environment();
         env.remove(QStringLiteral("KDE_FULL_SESSION"));
         env.remove(QStringLiteral("KDE_SESSION_VERSION"));
@@ -416,29 +336,11 @@ private:
         for (const QString &key : extra.keys())
             env.insert(key, extra.value(key));
         p.setProcessEnvironment(env);
-        const QString log = folder + QLatin1Char('/') + name + QLatin1String(".log");
-        if (outputFile.isEmpty()) {
-            p.setProcessChannelMode(QProcess::MergedChannels);
-            p.setStandardOutputFile(log);
-        } else {
-            p.setStandardOutputFile(folder + QLatin1Char('/') + outputFile);
-            p.setStandardErrorFile(log);
-        }
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setStandardOutputFile(folder + QLatin1Char('/') + name + QLatin1String(".log"));
         p.setWorkingDirectory(folder);
-        const pid_t parent = getpid();
-        p.setChildProcessModifier([parent] {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) // the test process died meanwhile
-                _exit(127);
-        });
         p.start(program, args);
-        if (p.waitForStarted(10000)) {
-            processes.back().pid = pid_t(p.processId());
-            QFile groups(folder + QLatin1String("/groups")); // for removeAbandonedFolders()
-            if (groups.open(QIODevice::Append))
-                groups.write(QByteArray::number(p.processId()) + '\n');
-        } else
+        if (!p.waitForStarted(10000))
             fail(name + QLatin1String(": ") + p.errorString());
         return p;
     }
@@ -467,17 +369,11 @@ private:
     // The session bus, then the compositor.
     bool startSession()
     {
-        QByteArray pattern("/tmp/vesker-desktop-XXXXXX"); // short: socket paths have a length limit
-        if (!mkdtemp(pattern.data()))
+        session = std::make_unique<RuntimeFolder>("desktop");
+        folder = session->path();
+        if (folder.isEmpty())
             return fail(QStringLiteral("cannot make a folder below /tmp"));
-        folder = QFile::decodeName(pattern);
-        QFile owner(folder + QLatin1String("/owner"));
-        if (!owner.open(QIODevice::WriteOnly) || owner.write(QByteArray::number(getpid())) <= 0 || !owner.flush())
-            return fail(QStringLiteral("cannot write in ") + folder);
-        owner.close();
-        if (!QDir(folder).mkpath(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config"))
-            || !QFile::setPermissions(runtimeDir(),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        if (!session->makePrivate(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config")))
             return fail(QStringLiteral("cannot make the session's folders in ") + folder);
         if (!ensureX11SocketFolder())
             return false;
@@ -693,24 +589,9 @@ private:
             return fail(QStringLiteral("cannot write KWin's output configuration"));
         // KWin's output: a window on a private Xvfb, as large as the
         // logical output times the scale.
-        const QString displayFile = QStringLiteral("xvfb.display");
-        QProcess &xvfb = launch(QStringLiteral("xvfb"), QStringLiteral("Xvfb"),
-                                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                 QStringLiteral("0"),
-                                 QStringLiteral("%1x%2x24").arg(logical.width() * outputScale)
-                                     .arg(logical.height() * outputScale),
-                                 QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")},
-                                {}, displayFile);
-        QByteArray number;
-        waitFor([&] {
-            QFile f(folder + QLatin1Char('/') + displayFile);
-            if (f.open(QIODevice::ReadOnly))
-                number = f.readAll();
-            return number.endsWith('\n') || !running(xvfb);
-        });
-        if (!number.endsWith('\n') || !running(xvfb))
+        outputDisplay = outputServer.start(logical * outputScale, serverEnvironment());
+        if (outputDisplay.isEmpty())
             return fail(QStringLiteral("Xvfb did not start"));
-        outputDisplay = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 
         // The installed binary carries a file capability that containers
         // refuse to exec; a plain copy runs everywhere.
@@ -771,8 +652,10 @@ private:
     QString x11;
     QString xauth;
     QString outputDisplay;
+    std::unique_ptr<RuntimeFolder> session;
+    XServer outputServer;
     QProcess *compositor = nullptr;
     int scripts = 0;
     bool plasmaXftDpi = false;
-    std::vector<Child> processes;
+    std::vector<std::unique_ptr<ScopedProcess>> processes;
 };

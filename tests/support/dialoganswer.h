@@ -4,6 +4,8 @@
 // for it. Tests name an answer by its enum value, so a misspelt answer does
 // not compile; one table says how each is carried out.
 
+#include "commandrunner.h"
+
 #include "platform/messagedlg.h"
 
 #include <QAbstractButton>
@@ -11,7 +13,6 @@
 #include <QKeyCombination>
 #include <QMessageBox>
 #include <QMetaType>
-#include <QProcess>
 #include <QTest>
 #include <QWindow>
 
@@ -133,14 +134,9 @@ inline QString DialogAnswerInfo::carryOut(QMessageBox *box) const
         box->windowHandle()->close();
         return {};
     case AnswerGesture::AltF4: {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"),
-                      {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
-        if (!xdotool.waitForFinished(10000))
-            return QStringLiteral("xdotool did not finish");
-        if (xdotool.exitCode() != 0)
-            return QStringLiteral("xdotool failed with exit code %1").arg(xdotool.exitCode());
-        return {};
+        const CommandResult xdotool = runCommand(QStringLiteral("xdotool"), {QStringLiteral("key"),
+            QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        return xdotool.ok ? QString() : QStringLiteral("xdotool failed: ") + xdotool.why();
     }
     }
     return QStringLiteral("no such gesture");

@@ -3,14 +3,16 @@
 // Real display servers on private sockets for the window-system tests. Each
 // one is started by the test, waited for by what it creates, and ended by
 // its process id when the object goes.
+#include "commandrunner.h"
+#include "runtimefolder.h"
+#include "scopedprocess.h"
+#include "xserver.h"
+
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstddef>
@@ -22,94 +24,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-inline bool haveProgram(const char *name)
-{
-    return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
-}
-
-// A folder only its owner may enter, as a session's runtime folder is.
-// Below /tmp, so that an unprivileged server can reach it whatever TMPDIR
-// says; handed to `owner` when given.
-class RuntimeFolder
-{
-public:
-    explicit RuntimeFolder(uid_t owner = uid_t(-1), gid_t group = gid_t(-1))
-    {
-        QByteArray pattern("/tmp/vesker-display-XXXXXX");
-        if (!mkdtemp(pattern.data()))
-            return;
-        folder = QString::fromLocal8Bit(pattern);
-        if (owner != uid_t(-1) && chown(pattern.constData(), owner, group) != 0)
-            folder.clear();
-    }
-    ~RuntimeFolder()
-    {
-        if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
-    }
-    RuntimeFolder(const RuntimeFolder &) = delete;
-    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
-
-    QString path() const { return folder; }
-
-private:
-    QString folder;
-};
-
-class ServerProcess
-{
-public:
-    ~ServerProcess() { stop(); }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate(); // by its pid
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    qint64 pid() const { return process.processId(); }
-    QString log() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-
-protected:
-    QProcess process;
-};
-
-// Xvfb on a display it picks itself.
-class XServer : public ServerProcess
-{
-public:
-    // Returns the display name (":N"), or an empty string.
-    QString start()
-    {
-        process.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                               "-noreset"});
-        if (!process.waitForStarted(10000))
-            return {};
-        QByteArray number;
-        if (!QTest::qWaitFor([&] {
-                number += process.readAllStandardOutput();
-                return number.endsWith('\n') || process.state() == QProcess::NotRunning;
-            }, 20000)
-            || !number.endsWith('\n'))
-            return {};
-        name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        return name;
-    }
-
-    QString display() const { return name; }
-
-private:
-    QString name;
-};
-
 // A headless Wayland compositor: sway (which offers xdg-activation and an
 // IPC socket to read its window tree) or weston (which offers neither).
-class Compositor : public ServerProcess
+class Compositor
 {
 public:
     enum Kind { Sway, Weston };
@@ -121,7 +38,7 @@ public:
         , outputScale(scale)
         // sway refuses to run as root; it runs as nobody then.
         , asRoot(geteuid() == 0)
-        , runtime(asRoot && k == Sway ? uid_t(65534) : uid_t(-1), asRoot && k == Sway ? gid_t(65534) : gid_t(-1))
+        , runtime("display", asRoot && k == Sway ? uid_t(65534) : uid_t(-1), asRoot && k == Sway ? gid_t(65534) : gid_t(-1))
     {
     }
 
@@ -149,7 +66,7 @@ public:
             if (asRoot) {
                 if (chown(QFile::encodeName(config).constData(), 65534, 65534) != 0)
                     return false;
-                process.setChildProcessModifier([] {
+                process.setChildSetup([] {
                     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
                         _exit(127);
                 });
@@ -186,17 +103,17 @@ public:
     // Runs swaymsg on this sway; returns its output.
     bool swaymsg(const QStringList &args, QByteArray *out) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("SWAYSOCK", ipcSocket);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("swaymsg"), args);
-        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return false;
-        if (out)
-            *out = p.readAllStandardOutput();
-        return true;
+        const CommandResult result = runCommand(QStringLiteral("swaymsg"), args, env);
+        if (result.ok && out)
+            *out = result.out;
+        return result.ok;
     }
+
+    qint64 pid() const { return process.processId(); }
+    QString log() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+    void stop() { process.stop(); }
 
     // A window in sway's tree, by its title.
     struct View
@@ -235,6 +152,7 @@ private:
     int outputScale;
     bool asRoot;
     RuntimeFolder runtime;
+    ScopedProcess process;
     QString waylandSocket;
     QString ipcSocket;
 };

@@ -7,10 +7,13 @@
 // Helpers return a result (and say why on failure); none of them fails the
 // test itself.
 
+#include "commandrunner.h"
+#include "runtimefolder.h"
+#include "scopedprocess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,20 +22,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <sys/prctl.h>
-#include <unistd.h>
-
-// Servers and recorders end with the test process, however it ends: the
-// kernel kills each one when its parent dies (a stopped server too).
-inline void endWithParent(QProcess &process)
-{
-    const pid_t parent = getpid();
-    process.setChildProcessModifier([parent] {
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
-            _exit(127);
-    });
-}
 
 class SoundServer
 {
@@ -59,12 +48,10 @@ public:
     }
 
     explicit SoundServer(Kind kind)
-        : kind(kind), dir(base() + "/vesker-sound-XXXXXX")
+        : kind(kind)
     {
-        QDir(dir.path()).mkpath("runtime");
-        QDir(dir.path()).mkpath("home");
-        QFile::setPermissions(runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                | QFileDevice::ExeOwner);
+        dir.makePrivate("runtime");
+        dir.makePrivate("home");
     }
 
     ~SoundServer() { stop(); }
@@ -133,17 +120,8 @@ public:
     // Ends every process it started, by process id.
     void stop()
     {
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            QProcess &p = **it;
-            if (p.state() == QProcess::NotRunning)
-                continue;
-            ::kill(pid_t(p.processId()), SIGCONT);
-            p.terminate();
-            if (!p.waitForFinished(10000)) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it)
+            (*it)->stop();
         processes.clear();
     }
 
@@ -153,45 +131,20 @@ public:
     bool resume() { return signalServer(SIGCONT); }
 
     // What the servers printed, for a failure message.
-    QByteArray log() const
-    {
-        QByteArray all;
-        for (const QString &name : QDir(dir.path()).entryList({"*.log"}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                all += "--- " + name.toLocal8Bit() + "\n" + f.readAll().right(2000);
-        }
-        return all;
-    }
+    QByteArray log() const { return dir.logs(2000).toLocal8Bit(); }
 
     QString pactl(const QStringList &args) const
     {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start("pactl", args);
-        if (!p.waitForFinished(10000)) {
-            p.kill();
-            p.waitForFinished();
+        const CommandResult result = runCommand(QStringLiteral("pactl"), args, environment());
+        if (!result.ok)
             return {};
-        }
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return {};
-        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        return out.isEmpty() ? QStringLiteral("\n") : out;
+        return result.out.isEmpty() ? QStringLiteral("\n") : QString::fromLocal8Bit(result.out);
     }
 
 private:
-    // Unix socket paths are short (108 bytes): a long TMPDIR is not used.
-    static QString base()
-    {
-        const QString tmp = QDir::tempPath();
-        return tmp.size() <= 40 ? tmp : QStringLiteral("/tmp");
-    }
-
     bool launch(const QString &program, const QStringList &args, QString *why)
     {
-        auto p = std::make_unique<QProcess>();
-        endWithParent(*p);
+        auto p = std::make_unique<ScopedProcess>();
         p->setProcessEnvironment(environment());
         p->setStandardOutputFile(dir.filePath(program + ".log"), QIODevice::Append);
         p->setStandardErrorFile(dir.filePath(program + ".log"), QIODevice::Append);
@@ -235,8 +188,8 @@ private:
     }
 
     Kind kind;
-    QTemporaryDir dir;
-    std::vector<std::unique_ptr<QProcess>> processes;
+    RuntimeFolder dir{"sound"};
+    std::vector<std::unique_ptr<ScopedProcess>> processes;
 };
 
 // What reaches the null sink, read from its monitor as 16-bit mono samples
@@ -247,6 +200,8 @@ public:
     explicit SinkRecording(const SoundServer &server)
         : server(server)
     {
+        // It writes out what it holds when interrupted.
+        parec.setStopSignal(SIGINT);
     }
 
     ~SinkRecording() { stop(); }
@@ -257,7 +212,6 @@ public:
     // Starts recording and waits until the server feeds the recorder.
     bool start(QString *why)
     {
-        endWithParent(parec);
         parec.setProcessEnvironment(server.environment());
         parec.setStandardOutputFile(file.fileName());
         parec.start("parec", {"--latency-msec=20", "-d", "s.monitor", "--raw", "--format=s16le",
@@ -281,16 +235,10 @@ public:
     // What the recorder has written out so far (it holds back a little).
     QList<qint16> soFar() const { return samplesOf(file.fileName()); }
 
-    // Ends the recorder (by its process id; it writes out what it holds).
+    // Ends the recorder.
     QList<qint16> stop()
     {
-        if (parec.state() != QProcess::NotRunning) {
-            ::kill(pid_t(parec.processId()), SIGINT);
-            if (!parec.waitForFinished(10000)) {
-                parec.kill();
-                parec.waitForFinished();
-            }
-        }
+        parec.stop();
         return samplesOf(file.fileName());
     }
 
@@ -311,7 +259,7 @@ private:
     const SoundServer &server;
     QTemporaryDir dir;
     QFile file{dir.filePath("sink.raw")};
-    QProcess parec;
+    ScopedProcess parec;
 };
 
 // From the first to the last sample louder than the threshold, in seconds:

@@ -6,6 +6,8 @@
 // protocol has it (space-separated key=value pairs, values escaped with a
 // backslash or quoted).
 
+#include "xcbatom.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -126,14 +128,7 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *reply =
-            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    }
+    xcb_atom_t atom(const char *name) { return internAtom(x, name); }
 
     // Pieces of one message come from one window; the first is the BEGIN one.
     void take(const xcb_client_message_event_t *piece)

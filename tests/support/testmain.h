@@ -1,15 +1,13 @@
 #pragma once
 
 #include "platform/application.h"
+#include "runtimefolder.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,44 +26,15 @@ public:
         if (!current.isEmpty() && stat(current.constData(), &st) == 0 && S_ISDIR(st.st_mode)
             && st.st_uid == geteuid() && (st.st_mode & 077) == 0 && access(current.constData(), W_OK | X_OK) == 0)
             return;
-        const QByteArray tmp = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
-        removeStale(QString::fromLocal8Bit(tmp));
-        QByteArray pattern = tmp + "/vesker-test-runtime-" + QByteArray::number(getpid()) + "-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            qWarning("could not make a private XDG_RUNTIME_DIR under %s", tmp.constData());
-            return;
-        }
-        made = QString::fromLocal8Bit(pattern);
-        qputenv("XDG_RUNTIME_DIR", pattern);
+        made = std::make_unique<RuntimeFolder>("test-runtime");
+        if (made->path().isEmpty())
+            qWarning("could not make a private XDG_RUNTIME_DIR below /tmp");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(made->path()));
     }
-
-    ~PrivateRuntimeDir()
-    {
-        if (!made.isEmpty())
-            QDir(made).removeRecursively();
-    }
-
-    PrivateRuntimeDir(const PrivateRuntimeDir &) = delete;
-    PrivateRuntimeDir &operator=(const PrivateRuntimeDir &) = delete;
 
 private:
-    // A test program that crashed left its folder behind; the process id in
-    // the name tells whether its owner still runs.
-    static void removeStale(const QString &tmp)
-    {
-        const QDir dir(tmp);
-        const QStringList names = dir.entryList({QStringLiteral("vesker-test-runtime-*")}, QDir::Dirs);
-        for (const QString &name : names) {
-            struct stat st = {};
-            const QByteArray path = QFile::encodeName(dir.filePath(name));
-            const pid_t pid = pid_t(name.section(QLatin1Char('-'), 3, 3).toInt());
-            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH && lstat(path.constData(), &st) == 0
-                && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
-                QDir(dir.filePath(name)).removeRecursively();
-        }
-    }
-
-    QString made;
+    std::unique_ptr<RuntimeFolder> made;
 };
 
 // Like QTEST_MAIN, but with the program's application object, so error

@@ -6,6 +6,8 @@
 // load, or with focus-stealing prevention, need not give the focus to a
 // newly mapped window; a request from a pager they do grant.
 
+#include "xcbatom.h"
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QRect>
@@ -146,14 +148,7 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *reply =
-            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    }
+    xcb_atom_t atom(const char *name) { return internAtom(x, name); }
 
     // Whether the keyboard focus is on `window` or inside it.
     bool hasInputFocus(xcb_window_t window)

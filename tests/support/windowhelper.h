@@ -3,8 +3,10 @@
 // The helper program of the window tests (windowsystem_helper, the path in
 // VESKER_HELPER): the real window and its end-of-set signal, driven by
 // commands on its standard input and reporting on its standard output.
+#include "clientenvironment.h"
+#include "scopedprocess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTest>
@@ -12,23 +14,9 @@
 class WindowHelper
 {
 public:
-    ~WindowHelper()
+    bool start(const QProcessEnvironment &env, const QStringList &arguments = {})
     {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill(); // by its pid
-            process.waitForFinished(10000);
-        }
-    }
-
-    bool start(QProcessEnvironment env, const QStringList &arguments = {})
-    {
-        // In a sanitized build: the Wayland client library keeps no frame
-        // pointers, and without the slow unwinder a leak's stack ends there,
-        // out of reach of the suppressions for the libraries above it.
-        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-            env.insert(QStringLiteral("ASAN_OPTIONS"),
-                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(withSlowUnwinder(env));
         process.start(QStringLiteral(VESKER_HELPER), arguments);
         return process.waitForStarted() && waitFor("ready");
     }
@@ -62,7 +50,7 @@ public:
         QCOMPARE(err, QString());
     }
 
-    QProcess process;
+    ScopedProcess process;
 
 private:
     QByteArray out;

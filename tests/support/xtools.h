@@ -1,8 +1,9 @@
 #pragma once
 
+#include "commandrunner.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTest>
@@ -13,20 +14,10 @@
 // the caller's own checks then fail on it.
 inline QString runTool(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(20000)) {
-        qWarning() << program << "could not be started:" << p.errorString();
-        return {};
-    }
-    if (!p.waitForFinished(20000)) {
-        qWarning() << program << args << "did not finish within 20 s";
-        p.kill();
-        p.waitForFinished();
-    } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning() << program << args << "failed:" << p.readAllStandardError();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const CommandResult result = runCommand(program, args);
+    if (!result.ok)
+        qWarning() << program << args << "failed:" << result.why();
+    return result.text();
 }
 
 inline QString xdotool(const QStringList &args)
@@ -35,30 +26,27 @@ inline QString xdotool(const QStringList &args)
 }
 
 // The visible top-level window of process `pid` captioned `title`, or 0.
-// Asked again until it shows: a search walks every window and fails with
-// BadWindow when one of them is destroyed meanwhile (this program's own
-// windows, for one), which xdotool's --sync does not survive. `env`, when
-// given, names the X server to search (DISPLAY) instead of this process's.
+// Asked again until it shows, for up to `timeoutMs` (0: asked once): a
+// search walks every window and fails with BadWindow when one of them is
+// destroyed meanwhile (this program's own windows, for one), which
+// xdotool's --sync does not survive. `env`, when given, names the X server
+// to search (DISPLAY) instead of this process's.
 inline WId findWindowOf(qint64 pid, const QString &title, int timeoutMs = 20000,
                         const QProcessEnvironment &env = QProcessEnvironment())
 {
     QDeadlineTimer deadline(timeoutMs);
-    do {
-        QProcess p;
-        if (!env.isEmpty())
-            p.setProcessEnvironment(env);
+    for (;;) {
         // --all: xdotool's default is any one of the conditions.
-        p.start("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                            QLatin1Char('^') + title + QLatin1Char('$')});
-        if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
-            const WId found = QString::fromUtf8(p.readAllStandardOutput()).section('\n', 0, 0).toULong();
-            if (found)
-                return found;
-        }
+        const CommandResult search =
+            runCommand(QStringLiteral("xdotool"),
+                       {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                        QLatin1Char('^') + title + QLatin1Char('$')},
+                       env);
+        const WId found = search.ok ? search.text().section('\n', 0, 0).toULong() : 0;
+        if (found || deadline.hasExpired())
+            return found;
         QTest::qWait(50);
-    } while (!deadline.hasExpired());
-    qWarning() << "no visible window" << title << "of process" << pid;
-    return 0;
+    }
 }
 
 inline QString xprop(WId window, const QString &property)

@@ -2,6 +2,7 @@
 // started with a launch id as a desktop's launcher starts it, names that id
 // on its window and sends the startup-notification "remove" for it, written
 // so that the launcher's monitor reads back the very id it handed out.
+#include "scopedprocess.h"
 #include "startupmessages.h"
 #include "testmain.h"
 #include "xtools.h"
@@ -62,7 +63,7 @@ void TestLaunchFeedback::launchEndsWithItsOwnId()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DESKTOP_STARTUP_ID", id);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    QProcess program;
+    ScopedProcess program;
     program.setProcessEnvironment(env);
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
@@ -75,9 +76,6 @@ void TestLaunchFeedback::launchEndsWithItsOwnId()
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].type, QStringLiteral("remove"));
     QVERIFY2(seen[0].values.value("ID") == id, seen[0].raw.constData());
-
-    program.kill();
-    QVERIFY(program.waitForFinished(10000));
 }
 
 VESKER_TEST_MAIN(TestLaunchFeedback)

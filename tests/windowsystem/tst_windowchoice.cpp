@@ -2,44 +2,25 @@
 // real X servers and Wayland compositors the test starts on private sockets:
 // server-drawn frames, output scale, the X server's Xft.dpi, and servers
 // that never answer.
+#include "clientenvironment.h"
+#include "commandrunner.h"
 #include "desktopsessions.h"
 #include "displayservers.h"
 #include "relocatedprogram.h"
+#include "scopedprocess.h"
 #include "testmain.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 namespace {
-// The test's own environment less everything that names a window system.
-QProcessEnvironment cleanEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
-                             "XAUTHORITY", "QT_SCALE_FACTOR"})
-        env.remove(QLatin1String(name));
-    // In a sanitized build: the Wayland client library keeps no frame
-    // pointers, and without the slow unwinder a leak's stack ends there,
-    // out of reach of the suppressions for the libraries above it.
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
-    return env;
-}
-
 // Publishes Xft.dpi on the X server, as a desktop's settings daemon does.
 bool setXftDpi(const QString &display, int dpi)
 {
-    QProcess p;
     QProcessEnvironment env = cleanEnvironment();
     env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xrdb"), {"-nocpp", "-merge"});
-    if (!p.waitForStarted(10000))
-        return false;
-    p.write("Xft.dpi: " + QByteArray::number(dpi) + '\n');
-    p.closeWriteChannel();
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return runCommand({QStringLiteral("xrdb"), {"-nocpp", "-merge"}, env, "Xft.dpi: " + QByteArray::number(dpi) + '\n'})
+        .ok;
 }
 
 // The helper: the real window, reporting where it was shown.
@@ -53,15 +34,11 @@ struct Shown
 class Helper
 {
 public:
+    // It ends as its input ends, and is stopped if it does not.
     ~Helper()
     {
-        if (process.state() != QProcess::NotRunning) {
-            process.closeWriteChannel();
-            if (!process.waitForFinished(10000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
+        process.closeWriteChannel();
+        process.waitForFinished(10000);
     }
 
     // Starts it and waits until its window is shown; false if it ended
@@ -87,7 +64,7 @@ public:
 
     QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
 
-    QProcess process;
+    ScopedProcess process;
     Shown shown;
 };
 }

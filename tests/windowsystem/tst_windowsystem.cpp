@@ -1,51 +1,17 @@
 // Which window system the real program shows its window on, and the
 // end-of-set flash as a Wayland compositor sees it: real Xvfb, sway and
 // weston servers, each on private sockets.
+#include "clientenvironment.h"
 #include "displayservers.h"
 #include "relocatedprogram.h"
 #include "testmain.h"
 #include "windowhelper.h"
+#include "xtools.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 
 namespace {
 const QString title = QStringLiteral("Vesk Timer");
-
-// The test's own environment less everything that names a window system.
-QProcessEnvironment cleanEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "XAUTHORITY"})
-        env.remove(QLatin1String(name));
-    return env;
-}
-
-// The window's X id on the display, or an empty string.
-QString xWindow(const QString &display)
-{
-    QProcess p;
-    QProcessEnvironment env = cleanEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), {"search", "--name", QLatin1Char('^') + title + QLatin1Char('$')});
-    if (!p.waitForFinished(10000))
-        return {};
-    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-}
-
-// A running program that is ended when the object goes.
-struct Program
-{
-    QProcess process;
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-};
 
 bool haveServers(bool x)
 {
@@ -112,26 +78,30 @@ void TestWindowSystem::windowGoesWhereItWorksBest()
     const ProgramWithoutWaylandPlugin copy(QStringLiteral(VESKER_PROGRAM));
     if (!waylandPlugin)
         QVERIFY(!copy.program().isEmpty());
-    Program program;
-    program.process.setProcessEnvironment(env);
-    program.process.start(waylandPlugin ? QStringLiteral(VESKER_PROGRAM) : copy.program(), args);
-    QVERIFY2(program.process.waitForStarted(), qPrintable(program.process.errorString()));
+    ScopedProcess program;
+    program.setProcessEnvironment(env);
+    program.start(waylandPlugin ? QStringLiteral(VESKER_PROGRAM) : copy.program(), args);
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QProcessEnvironment onXServer = env;
+    onXServer.insert("DISPLAY", xserver.display());
+    // The program's window on the X server, looked for once.
+    const auto xWindow = [&] { return findWindowOf(program.processId(), title, 0, onXServer); };
 
     const auto onWayland = [&] {
         const Compositor::View view = sway.view(title);
-        return view.found && view.pid == program.process.processId();
+        return view.found && view.pid == program.processId();
     };
     const auto shown = [&] {
-        return program.process.state() != QProcess::Running
-            || (onX ? !xWindow(xserver.display()).isEmpty() : onWayland());
+        return program.state() != QProcess::Running
+            || (onX ? xWindow() != 0 : onWayland());
     };
     QVERIFY(QTest::qWaitFor(shown, 30000));
-    const QString err = QString::fromLocal8Bit(program.process.readAllStandardError());
-    QVERIFY2(program.process.state() == QProcess::Running, qPrintable(err));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(program.state() == QProcess::Running, qPrintable(err));
     if (onX) {
         QVERIFY2(!onWayland(), "the window is on the X server and on the compositor");
     } else if (x == QLatin1String("server")) {
-        QCOMPARE(xWindow(xserver.display()), QString());
+        QCOMPARE(xWindow(), WId(0));
     }
     // Nothing about platform plugins that were tried and not taken.
     QVERIFY2(!err.contains(QLatin1String("platform plugin")), qPrintable(err));
@@ -151,12 +121,7 @@ QProcessEnvironment helperEnvironment(const Compositor &compositor)
 // the activation token names.
 bool pressShift(const Compositor &compositor)
 {
-    QProcess p;
-    QProcessEnvironment env = cleanEnvironment();
-    env.insert("WAYLAND_DISPLAY", compositor.socket());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("wtype"), {"-k", "Shift_L"});
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return runCommand(QStringLiteral("wtype"), {"-k", "Shift_L"}, helperEnvironment(compositor)).ok;
 }
 }
 

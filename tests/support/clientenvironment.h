@@ -1,0 +1,27 @@
+#pragma once
+
+// The environment a window-system test runs the program or a helper in.
+
+#include <QProcessEnvironment>
+
+// In a sanitized build: the Wayland client library keeps no frame pointers,
+// and without the slow unwinder a leak's stack ends there, out of reach of
+// the suppressions for the libraries above it.
+inline QProcessEnvironment withSlowUnwinder(QProcessEnvironment env)
+{
+    const QString asan = QStringLiteral("ASAN_OPTIONS");
+    if (env.contains(asan))
+        env.insert(asan, env.value(asan) + QStringLiteral(":fast_unwind_on_malloc=0"));
+    return env;
+}
+
+// The test's own environment less everything that names a window system or
+// a scale: the case then says which servers the client sees.
+inline QProcessEnvironment cleanEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                             "XAUTHORITY", "QT_SCALE_FACTOR"})
+        env.remove(QLatin1String(name));
+    return withSlowUnwinder(env);
+}

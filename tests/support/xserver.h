@@ -1,0 +1,49 @@
+#pragma once
+
+// Xvfb on a display it picks itself, started by the test and ended by its
+// process id when the object goes.
+
+#include "scopedprocess.h"
+
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
+#include <QTest>
+
+class XServer
+{
+public:
+    // Returns the display name (":N"), or an empty string; log() then says
+    // why. `env` empty: the test's own.
+    QString start(QSize screen = QSize(1280, 1024), const QProcessEnvironment &env = {})
+    {
+        if (!env.isEmpty())
+            process.setProcessEnvironment(env);
+        // It writes the display it took to descriptor 1 once it takes clients.
+        process.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        if (!process.waitForStarted(10000))
+            return {};
+        QByteArray number;
+        if (!QTest::qWaitFor([&] {
+                number += process.readAllStandardOutput();
+                return number.endsWith('\n') || process.state() == QProcess::NotRunning;
+            }, 20000)
+            || !number.endsWith('\n'))
+            return {};
+        name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return name;
+    }
+
+    QString display() const { return name; }
+    bool running() const { return process.state() == QProcess::Running; }
+    qint64 pid() const { return process.processId(); }
+    QString log() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+    void stop() { process.stop(); }
+
+private:
+    ScopedProcess process;
+    QString name;
+};
