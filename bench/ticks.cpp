@@ -67,7 +67,6 @@ int main(int argc, char *argv[])
     std::vector<double> sorted = intervals;
     std::sort(sorted.begin(), sorted.end());
     std::printf("ticks=%zu accumulated_ms=%.3f worst_ms=%.3f best_ms=%.3f median_ms=%.3f\n", ticks.size(),
-                total - 1000.0 * double(intervals.size()), sorted.back(), sorted.front(),
-                sorted[sorted.size() / 2]);
+                total - 1000.0 * double(intervals.size()), sorted.back(), sorted.front(), sorted[sorted.size() / 2]);
     return 0;
 }

@@ -163,9 +163,8 @@ void TMain::SThtestNoise(TObject *)
 
 void TMain::displaystatus()
 {
-    std::snprintf(textBuf, sizeof textBuf, "Start: %02d:%02d:%02d   End: %02d:%02d:%02d",
-                  hour12(startTime.wHour), startTime.wMinute, startTime.wSecond,
-                  hour12(endTime.wHour), endTime.wMinute, endTime.wSecond);
+    std::snprintf(textBuf, sizeof textBuf, "Start: %02d:%02d:%02d   End: %02d:%02d:%02d", hour12(startTime.wHour),
+                  startTime.wMinute, startTime.wSecond, hour12(endTime.wHour), endTime.wMinute, endTime.wSecond);
     STstatus->setCaption(QString::fromLatin1(textBuf));
 }
 
@@ -173,8 +172,8 @@ void TMain::displaytime()
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::snprintf(textBuf, sizeof textBuf, "Time: %02d:%02d:%02d   CurMax: %2d",
-                  hour12(now.wHour), now.wMinute, now.wSecond, maxSecs / 60);
+    std::snprintf(textBuf, sizeof textBuf, "Time: %02d:%02d:%02d   CurMax: %2d", hour12(now.wHour), now.wMinute,
+                  now.wSecond, maxSecs / 60);
     STtime->setCaption(QString::fromLatin1(textBuf));
 }
 

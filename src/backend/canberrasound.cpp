@@ -37,9 +37,7 @@ extern "C" void soundFinished(ca_context *, uint32_t, int, void *userdata)
 
 // ALSA reports a missing device or a bad configuration on stderr. Failures
 // are silent here, so its messages are dropped.
-extern "C" void dropAlsaMessage(const char *, int, const char *, int, const char *, ...)
-{
-}
+extern "C" void dropAlsaMessage(const char *, int, const char *, int, const char *, ...) {}
 
 // Destroying a context unloads its driver. The ALSA driver's player threads
 // still run a few instructions of the driver after they let the context go,
@@ -67,14 +65,14 @@ Backend::CanberraSound::Outcome outcomeOf(int error)
     case CA_SUCCESS:
         return Outcome::Started;
     case CA_ERROR_NOTFOUND:
-    case CA_ERROR_STATE:        // the connection is no longer up
+    case CA_ERROR_STATE: // the connection is no longer up
     case CA_ERROR_DISCONNECTED:
     case CA_ERROR_DESTROYED:    // the server ended the connection
     case CA_ERROR_ACCESS:       // a server (or device) that refuses us
     case CA_ERROR_NOTAVAILABLE: // no server, or the device is busy
     case CA_ERROR_NODRIVER:
     case CA_ERROR_FORKED:
-    case CA_ERROR_IO:           // a server that stopped answering: it timed out
+    case CA_ERROR_IO: // a server that stopped answering: it timed out
         return Outcome::NoOutput;
     default:
         return Outcome::BadSound;
@@ -157,16 +155,14 @@ Backend::CanberraSound::~CanberraSound()
     drop();
 }
 
-Backend::CanberraSound::Outcome Backend::CanberraSound::playFile(const QByteArray &path,
-                                                                   std::uint64_t token)
+Backend::CanberraSound::Outcome Backend::CanberraSound::playFile(const QByteArray &path, std::uint64_t token)
 {
     if (!isPlayableFile(path))
         return Outcome::BadSound;
     return play(CA_PROP_MEDIA_FILENAME, path.constData(), token);
 }
 
-Backend::CanberraSound::Outcome Backend::CanberraSound::playEvent(const char *eventId,
-                                                                    std::uint64_t token)
+Backend::CanberraSound::Outcome Backend::CanberraSound::playEvent(const char *eventId, std::uint64_t token)
 {
     return play(CA_PROP_EVENT_ID, eventId, token);
 }
@@ -177,8 +173,7 @@ void Backend::CanberraSound::cancel()
         ca_context_cancel(ctx, soundId);
 }
 
-Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, const char *value,
-                                                               std::uint64_t token)
+Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, const char *value, std::uint64_t token)
 {
     // A context that worked before and lost its server (a restarted one)
     // gets one more try at once on a fresh context; a fresh one that fails

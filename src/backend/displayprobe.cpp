@@ -4,11 +4,11 @@
 #include <QList>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -302,8 +302,8 @@ private:
 
     static constexpr wl_registry_listener registryListener = {global, globalRemove};
     static constexpr wl_callback_listener callbackListener = {done};
-    static constexpr wl_output_listener outputListener = {outputGeometry, outputMode, outputDone, outputScale,
-                                                          nullptr, nullptr};
+    static constexpr wl_output_listener outputListener = {outputGeometry, outputMode, outputDone,
+                                                          outputScale,    nullptr,    nullptr};
 
     wl_display *display = nullptr;
     wl_registry *registry = nullptr;

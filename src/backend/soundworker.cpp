@@ -85,8 +85,7 @@ void notStarted(std::uint64_t token)
     finished(token);
 }
 
-bool carryOut(Backend::CanberraSound &sound, const Backend::SoundRequest &request,
-              std::uint64_t generation)
+bool carryOut(Backend::CanberraSound &sound, const Backend::SoundRequest &request, std::uint64_t generation)
 {
     using Outcome = Backend::CanberraSound::Outcome;
     // A new request restarts: the sound still playing stops first.
@@ -119,9 +118,7 @@ void serve(std::uint64_t generation)
         Backend::SoundRequest request;
         {
             std::unique_lock guard(s.lock);
-            s.wake.wait(guard, [&s, generation] {
-                return s.mailbox.has_value() || s.generation != generation;
-            });
+            s.wake.wait(guard, [&s, generation] { return s.mailbox.has_value() || s.generation != generation; });
             if (s.generation != generation)
                 return;
             request = std::move(*s.mailbox);

@@ -2,8 +2,8 @@
 
 #include "x11.h"
 
-#include <QGuiApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -128,8 +128,8 @@ bool Backend::keepFrameOnScreen(QWidget *window)
     const QPoint areaStart = area.topLeft() - origin;
     const qreal ratio = screen->devicePixelRatio();
     const QPoint place = screen->geometry().topLeft()
-                         + QPoint(unitsOnArea(edge.x(), margins.left(), deviceFrame.width(), areaStart.x(), area.width(), ratio),
-                                  unitsOnArea(edge.y(), margins.top(), deviceFrame.height(), areaStart.y(), area.height(), ratio));
+        + QPoint(unitsOnArea(edge.x(), margins.left(), deviceFrame.width(), areaStart.x(), area.width(), ratio),
+                 unitsOnArea(edge.y(), margins.top(), deviceFrame.height(), areaStart.y(), area.height(), ratio));
     window->setGeometry(QRect(place, window->size()));
     return true;
 }

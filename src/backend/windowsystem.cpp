@@ -117,8 +117,10 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
         else if (x.isEmpty())
             return "needs a graphical session (no Wayland compositor answers at WAYLAND_DISPLAY " + wayland + ")";
         else
-            return "needs a graphical session (the X display " + x + " cannot be opened and no Wayland "
-                   "compositor answers at " + wayland + ")";
+            return "needs a graphical session (the X display " + x
+                + " cannot be opened and no Wayland "
+                  "compositor answers at "
+                + wayland + ")";
     }
     // Whether Qt finds its plugin for it shows when Qt starts.
     qputenv("QT_QPA_PLATFORM", requestedPlatform);

@@ -20,8 +20,8 @@ xcb_connection_t *connection()
 
 xcb_atom_t atom(xcb_connection_t *x, const char *name)
 {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(qstrlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(qstrlen(name)), name),
+                                                           nullptr);
     const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return found;
@@ -55,8 +55,8 @@ void Backend::setX11IconName(QWindow *window, const QString &name)
         return;
     // WM_ICON_NAME is of type STRING, which ICCCM defines as Latin-1.
     const QByteArray text = name.toLatin1();
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_ICON_NAME,
-                        XCB_ATOM_STRING, 8, std::uint32_t(text.size()), text.constData());
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING,
+                        8, std::uint32_t(text.size()), text.constData());
     xcb_flush(x);
 }
 

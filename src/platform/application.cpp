@@ -1,10 +1,10 @@
 #include "application.h"
 
-#include "form.h"
 #include "backend/launchfeedback.h"
-#include "messagedlg.h"
 #include "backend/programresources.h"
 #include "backend/windowsystem.h"
+#include "form.h"
+#include "messagedlg.h"
 
 #include <QFont>
 #include <QMessageBox>
@@ -99,9 +99,7 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
-void TApplication::Initialize()
-{
-}
+void TApplication::Initialize() {}
 
 void TApplication::setTitle(const QString &title)
 {

@@ -25,7 +25,7 @@ public:
 
     // Creates the window from its definition and, for the first one, makes
     // it the main window. The window is not shown.
-    template <class Form>
+    template<class Form>
     void CreateForm(Form *&reference)
     {
         reference = new Form(nullptr);

@@ -8,7 +8,11 @@
 class Exception : public std::exception
 {
 public:
-    explicit Exception(const QString &message) : Message(message), utf8(message.toUtf8()) {}
+    explicit Exception(const QString &message)
+        : Message(message),
+          utf8(message.toUtf8())
+    {
+    }
     const char *what() const noexcept override { return utf8.constData(); }
 
     QString Message;

@@ -1,10 +1,10 @@
 #include "form.h"
 
 #include "application.h"
-#include "controlfont.h"
 #include "backend/launchfeedback.h"
 #include "backend/windowframe.h"
 #include "backend/x11.h"
+#include "controlfont.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -88,8 +88,7 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
     // first exposure the frame's real size is known. Only this first
     // placement is corrected: where the user later drags the window is the
     // user's choice.
-    if (awaitingFrame && event->type() == QEvent::Expose && watched == windowHandle()
-        && windowHandle()->isExposed()) {
+    if (awaitingFrame && event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
         awaitingFrame = false;
         watched->removeEventFilter(this);
         Backend::endLaunchFeedback(windowHandle());

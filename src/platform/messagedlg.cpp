@@ -67,7 +67,6 @@ public:
     }
 };
 
-
 struct ButtonInfo
 {
     TMsgDlgBtn button;
@@ -100,7 +99,8 @@ void makeRoomForCaption(QMessageBox &box)
     if (!grid)
         return;
     const QMargins margins = grid->contentsMargins();
-    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
+                                  QSizePolicy::Minimum),
                   0, 0, 1, grid->columnCount());
 }
 

@@ -21,8 +21,8 @@ void reportBoxes()
         int windows = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             windows += w != box && w->isVisible();
-        std::printf("box|%s|%s|%d|%d|%d\n", qPrintable(box->windowTitle()), qPrintable(box->text()),
-                    int(box->icon()), int(box->buttons().size()), windows);
+        std::printf("box|%s|%s|%d|%d|%d\n", qPrintable(box->windowTitle()), qPrintable(box->text()), int(box->icon()),
+                    int(box->buttons().size()), windows);
         std::fflush(stdout);
         box->button(QMessageBox::Ok)->click();
     });
@@ -41,7 +41,10 @@ TMain::TMain(QWidget *Owner)
 #endif
 }
 
-TMain::TMain(QWidget *Owner, int Dummy) : TForm(Owner, Dummy) {}
+TMain::TMain(QWidget *Owner, int Dummy)
+    : TForm(Owner, Dummy)
+{
+}
 void TMain::Main_OnShow(TObject *) {}
 void TMain::SecTimer_OnTimer(TObject *) {}
 void TMain::BTstartH_OnClick(TObject *) {}

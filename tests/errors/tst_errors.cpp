@@ -25,12 +25,18 @@ void TestErrors::exceptionText_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("plain") << "Disk full" << "Disk full.";
-    QTest::newRow("ends in a dot") << "Done." << "Done.";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("below the dot") << "Stop!" << "Stop!";
-    QTest::newRow("closing bracket") << "(x)" << "(x)";
-    QTest::newRow("slash is above") << "C:/" << "C:/.";
+    QTest::newRow("plain") << "Disk full"
+                           << "Disk full.";
+    QTest::newRow("ends in a dot") << "Done."
+                                   << "Done.";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("below the dot") << "Stop!"
+                                   << "Stop!";
+    QTest::newRow("closing bracket") << "(x)"
+                                     << "(x)";
+    QTest::newRow("slash is above") << "C:/"
+                                    << "C:/.";
     QTest::newRow("letter beyond ASCII") << QString::fromUtf8("caf\u00e9") << QString::fromUtf8("caf\u00e9.");
 }
 

@@ -31,8 +31,9 @@ void TestChooser::entriesInTableOrderSixRowsOfThree()
 {
     FormFixture f;
     TRadioGroup *chooser = f.window->RGsetMaxMinutes;
-    QCOMPARE(chooser->items(), QStringList({"Test", "5", "7", "10", "11", "12", "13", "15", "17", "20", "21", "22",
-                                            "23", "24", "25", "30", "60", "120"}));
+    QCOMPARE(chooser->items(),
+             QStringList({"Test", "5", "7", "10", "11", "12", "13", "15", "17", "20", "21", "22", "23", "24", "25",
+                          "30", "60", "120"}));
     // Down each column first: entries 0-5 on the left, 6-11 in the middle.
     for (int i = 0; i < 18; ++i) {
         const QRect cell = chooser->itemButton(i)->geometry();
@@ -74,7 +75,7 @@ void TestChooser::clickOnFrameDoesNothing()
     TRadioGroup *chooser = f.window->RGsetMaxMinutes;
     const QString status = f.statusLine();
     f.now = f.now.addSecs(60);
-    QTest::mouseClick(chooser, Qt::LeftButton, {}, QPoint(20, 6));                      // caption
+    QTest::mouseClick(chooser, Qt::LeftButton, {}, QPoint(20, 6));                    // caption
     QTest::mouseClick(chooser, Qt::LeftButton, {}, QPoint(1, chooser->height() - 2)); // frame
     QVERIFY(chooser->isVisible());
     QCOMPARE(chooser->itemIndex(), -1);
@@ -284,7 +285,7 @@ void TestChooser::clickAnywhereInCellChooses_data()
     // Near each corner and at the centre of three cells: top left, middle,
     // bottom right.
     const QList<QPair<const char *, QPointF>> points = {
-        {"top left", {0.1, 0.1}}, {"top right", {0.9, 0.1}}, {"bottom left", {0.1, 0.9}},
+        {"top left", {0.1, 0.1}},     {"top right", {0.9, 0.1}}, {"bottom left", {0.1, 0.9}},
         {"bottom right", {0.9, 0.9}}, {"centre", {0.5, 0.5}},
     };
     for (int index : {0, 10, 17}) {

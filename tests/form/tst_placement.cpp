@@ -74,12 +74,18 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen_data()
     QTest::addColumn<int>("slackX");
     QTest::addColumn<int>("slackY");
 
-    QTest::newRow("1280x1024: stored place") << QSize(1280, 1024) << "" << "" << 1 << -1 << -1;
-    QTest::newRow("1024x768: stored place") << QSize(1024, 768) << "" << "" << 1 << -1 << -1;
-    QTest::newRow("1280x1024 at scale 2: up and left") << QSize(1280, 1024) << "2" << "" << 2 << 1 << 1;
-    QTest::newRow("1280x1024 at 192 dpi: up and left") << QSize(1280, 1024) << "" << "192" << 2 << 1 << 1;
-    QTest::newRow("800x600: up only") << QSize(800, 600) << "" << "" << 1 << -1 << 0;
-    QTest::newRow("640x480: up and left") << QSize(640, 480) << "" << "" << 1 << 0 << 0;
+    QTest::newRow("1280x1024: stored place") << QSize(1280, 1024) << ""
+                                             << "" << 1 << -1 << -1;
+    QTest::newRow("1024x768: stored place") << QSize(1024, 768) << ""
+                                            << "" << 1 << -1 << -1;
+    QTest::newRow("1280x1024 at scale 2: up and left") << QSize(1280, 1024) << "2"
+                                                       << "" << 2 << 1 << 1;
+    QTest::newRow("1280x1024 at 192 dpi: up and left") << QSize(1280, 1024) << ""
+                                                       << "192" << 2 << 1 << 1;
+    QTest::newRow("800x600: up only") << QSize(800, 600) << ""
+                                      << "" << 1 << -1 << 0;
+    QTest::newRow("640x480: up and left") << QSize(640, 480) << ""
+                                          << "" << 1 << 0 << 0;
 }
 
 void TestPlacement::windowOpensWithWholeFrameOnScreen()
@@ -111,8 +117,9 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
 
     if (!dpi.isEmpty()) {
         // What xrdb would load: the resources live on the root window.
-        output("xprop", {"-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
-                         "Xft.dpi:\t" + dpi + "\n"}, env);
+        output("xprop",
+               {"-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", "Xft.dpi:\t" + dpi + "\n"},
+               env);
         QVERIFY(output("xprop", {"-root", "RESOURCE_MANAGER"}, env).contains("Xft.dpi"));
     }
     QProcessEnvironment programEnv = env;

@@ -41,10 +41,13 @@ void TestRealWindow::realTimerRunsWholeTestCountdown()
     FormFixture f(QTime(10, 0, 0), FormFixture::Ticks::FromTimer);
     QVERIFY(f.choose(0));
     QStringList shown;
-    connect(f.window->SecTimer, &TTimer::OnTimer, this, [&] {
-        if (running || !shown.isEmpty())
-            shown << f.display();
-    }, Qt::QueuedConnection);
+    connect(
+        f.window->SecTimer, &TTimer::OnTimer, this,
+        [&] {
+            if (running || !shown.isEmpty())
+                shown << f.display();
+        },
+        Qt::QueuedConnection);
     f.clickStart();
     QTRY_COMPARE_WITH_TIMEOUT(f.counter(), QStringLiteral("Completed Sets: 1"), 8000);
     QTRY_COMPARE(shown.size(), 5);
@@ -111,8 +114,8 @@ void TestRealWindow::tabSkipsOpenChooserWithNothingSelected()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget();
     }
-    QCOMPARE(visited, QList<QWidget *>({f.window->BTcurset, f.window->BTstartH, f.window->BTmaximum,
-                                        f.window->BTcurset}));
+    QCOMPARE(visited,
+             QList<QWidget *>({f.window->BTcurset, f.window->BTstartH, f.window->BTmaximum, f.window->BTcurset}));
     // Space on the focused button beneath does not choose anything either.
     QVERIFY(f.window->RGsetMaxMinutes->isVisible());
     QCOMPARE(f.window->RGsetMaxMinutes->itemIndex(), -1);

@@ -82,8 +82,7 @@ void TestWindow::stackingFollowsCreationOrder()
         if (child->isWidgetType())
             order << child->objectName();
     }
-    QCOMPARE(order, QStringList({"RGsetMaxMinutes", "BTstartH", "STh", "BTmaximum", "BTcurset", "STtime",
-                                 "STstatus"}));
+    QCOMPARE(order, QStringList({"RGsetMaxMinutes", "BTstartH", "STh", "BTmaximum", "BTcurset", "STtime", "STstatus"}));
 }
 
 void TestWindow::beforeFirstShow()
@@ -92,8 +91,8 @@ void TestWindow::beforeFirstShow()
     TMain window(nullptr);
     QVERIFY(window.RGsetMaxMinutes->isVisibleTo(&window));
     QCOMPARE(window.RGsetMaxMinutes->items(),
-             QStringList({"Test", "5", "7", "10", "11", "12", "15", "16", "17", "18", "19", "20", "21", "22",
-                          "23", "24", "25", "30"}));
+             QStringList({"Test", "5", "7", "10", "11", "12", "15", "16", "17", "18", "19", "20", "21", "22", "23",
+                          "24", "25", "30"}));
     // The stored selection is applied without running the choice handler.
     QCOMPARE(window.RGsetMaxMinutes->itemIndex(), 8);
     QCOMPARE(maxSecs, 0);

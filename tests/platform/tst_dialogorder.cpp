@@ -46,7 +46,7 @@ void TestDialogOrder::desktopConventionIsInEffect()
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the desktop's theme needs the X11 platform");
     const int layout = QApplication::style()->styleHint(QStyle::SH_DialogButtonLayout);
     const int expected = desktop == "GNOME" || desktop == "XFCE" ? QDialogButtonBox::GnomeLayout
-                         : desktop == "KDE"                      ? QDialogButtonBox::KdeLayout
+        : desktop == "KDE"                                       ? QDialogButtonBox::KdeLayout
                                                                  : QDialogButtonBox::WinLayout;
     QCOMPARE(layout, expected);
 }

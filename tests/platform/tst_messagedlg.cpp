@@ -114,8 +114,12 @@ void TestMessageDlg::confirmationLooksRight()
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     QVERIFY2((frame.center() - centre).manhattanLength() <= 30,
              qPrintable(QString("box at %1,%2 %3x%4, screen centre %5,%6")
-                            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                            .arg(centre.x()).arg(centre.y())));
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(centre.x())
+                            .arg(centre.y())));
 }
 
 void TestMessageDlg::boxIsModalAndTimersKeepFiring()

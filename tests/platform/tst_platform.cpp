@@ -2,8 +2,8 @@
 // window tests show.
 #include "platform/localtime.h"
 #include "platform/statictext.h"
-#include "platform/timer.h"
 #include "platform/testhooks.h"
+#include "platform/timer.h"
 #include "testmain.h"
 
 #include <QDateTime>

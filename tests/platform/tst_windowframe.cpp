@@ -31,8 +31,7 @@ static void drag(QPoint from, QPoint by)
     QStringList args;
     args << "mousemove" << point(from) << "mousedown" << b;
     // In steps, as a hand moves: past openbox's drag threshold, then on.
-    args << "mousemove" << point(from + by / 4) << "mousemove" << point(from + by)
-         << "mouseup" << b;
+    args << "mousemove" << point(from + by / 4) << "mousemove" << point(from + by) << "mouseup" << b;
     xdotool(args);
 }
 
@@ -49,11 +48,11 @@ static void waitForFrame(QWidget *w)
     QTRY_VERIFY(w->frameGeometry() != w->geometry());
 }
 
-#define WAIT_FOR_FRAME(w)                                                                          \
-    do {                                                                                           \
-        waitForFrame(w);                                                                           \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
+#define WAIT_FOR_FRAME(w)                                                                                              \
+    do {                                                                                                               \
+        waitForFrame(w);                                                                                               \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (false)
 
 void TestWindowFrame::windowManagerOffersMinimiseAndMaximise()
@@ -124,7 +123,7 @@ void TestWindowFrame::maximiseSpreadsOnlyTheChooser()
     FormFixture f;
     WAIT_FOR_FRAME(f.window);
     const QRect normal = f.window->geometry();
-    QList<QWidget *> fixed = {f.window->BTstartH, f.window->STh, f.window->BTmaximum,
+    QList<QWidget *> fixed = {f.window->BTstartH, f.window->STh,    f.window->BTmaximum,
                               f.window->BTcurset, f.window->STtime, f.window->STstatus};
     QList<QRect> fixedGeometry;
     for (QWidget *w : fixed)

@@ -10,8 +10,8 @@
 #include "testmain.h"
 
 #include <QDeadlineTimer>
-#include <QRandomGenerator>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -132,15 +132,16 @@ QString TestMonkey::checkState(const QString &event) const
         wrong << QStringLiteral("no entry selected while the chooser is hidden");
     if (chooser->itemIndex() >= durationCount)
         wrong << QStringLiteral("entry %1 selected, past the table").arg(chooser->itemIndex());
-    else if (!chooser->isVisible() && chooser->itemIndex() >= 0
-             && durationMins[chooser->itemIndex()] * 60 != maxSecs)
+    else if (!chooser->isVisible() && chooser->itemIndex() >= 0 && durationMins[chooser->itemIndex()] * 60 != maxSecs)
         wrong << QStringLiteral("entry %1 selected but maxSecs is %2").arg(chooser->itemIndex()).arg(maxSecs);
     for (int i = 0; i < chooser->itemCount(); ++i) {
         if (!chooser->itemButton(i))
             wrong << QStringLiteral("entry %1 of %2 has no button").arg(i).arg(chooser->itemCount());
         else if (chooser->itemButton(i)->isChecked() != (i == chooser->itemIndex()))
             wrong << QStringLiteral("entry %1 marked %2 with index %3")
-                         .arg(i).arg(chooser->itemButton(i)->isChecked()).arg(chooser->itemIndex());
+                         .arg(i)
+                         .arg(chooser->itemButton(i)->isChecked())
+                         .arg(chooser->itemIndex());
     }
     if ((running == 1) != (caption == QLatin1String("Stop")))
         wrong << QStringLiteral("running %1 with caption \"%2\"").arg(running).arg(caption);
@@ -231,11 +232,12 @@ QString TestMonkey::clearCount()
 
     // The letter keys press their button with a short animation that takes
     // real time; give them a smaller share to keep the run quick.
-    static const DialogAnswer answers[] = {
-        DialogAnswer::ClickYes, DialogAnswer::ClickNo, DialogAnswer::Enter, DialogAnswer::Esc, DialogAnswer::Close,
-        DialogAnswer::ClickYes, DialogAnswer::ClickNo, DialogAnswer::Enter, DialogAnswer::Esc, DialogAnswer::Close,
-        DialogAnswer::ClickYes, DialogAnswer::ClickNo, DialogAnswer::Enter, DialogAnswer::Esc, DialogAnswer::Close,
-        DialogAnswer::KeyY,     DialogAnswer::KeyN};
+    static const DialogAnswer answers[] = {DialogAnswer::ClickYes, DialogAnswer::ClickNo,  DialogAnswer::Enter,
+                                           DialogAnswer::Esc,      DialogAnswer::Close,    DialogAnswer::ClickYes,
+                                           DialogAnswer::ClickNo,  DialogAnswer::Enter,    DialogAnswer::Esc,
+                                           DialogAnswer::Close,    DialogAnswer::ClickYes, DialogAnswer::ClickNo,
+                                           DialogAnswer::Enter,    DialogAnswer::Esc,      DialogAnswer::Close,
+                                           DialogAnswer::KeyY,     DialogAnswer::KeyN};
     const DialogAnswerInfo &answer = answerInfo(answers[rng.bounded(int(std::size(answers)))]);
     const int ticksBehind = rng.bounded(10) < 7 ? 0 : 1 + rng.bounded(5);
     QString event = QStringLiteral("click counter, %1 ticks, answer %2").arg(ticksBehind).arg(answer.name);
@@ -378,7 +380,9 @@ void TestMonkey::randomEvents()
         if (!wrong.isEmpty()) {
             const QString report = QStringLiteral("seed %1 (rerun with VESKER_MONKEY_SEED=%1), event %2: %3\n"
                                                   "latest events:\n  %4")
-                                       .arg(seed).arg(done).arg(wrong, recent.join(QStringLiteral("\n  ")));
+                                       .arg(seed)
+                                       .arg(done)
+                                       .arg(wrong, recent.join(QStringLiteral("\n  ")));
             QFAIL(qPrintable(report));
         }
     }
@@ -389,8 +393,7 @@ void TestMonkey::randomEvents()
     QVERIFY2(model.flashes > 50, "too few completed sets to mean anything");
     QVERIFY2(model.completedBehindChooser > 0, "no set completed while the chooser was up");
     QVERIFY2(model.completedBehindQuestion > 0, "no set completed while the question was open");
-    qInfo("events by kind: %s; sets completed: %lld, %d behind the chooser, %d behind the question",
-          qPrintable([&] {
+    qInfo("events by kind: %s; sets completed: %lld, %d behind the chooser, %d behind the question", qPrintable([&] {
               QStringList parts;
               for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
                   parts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());

@@ -99,10 +99,10 @@ void TestSoak::dayOfSets()
     const qsizetype objectsEnd = f.window->findChildren<QObject *>().size();
     const qint64 rssEnd = residentBytes();
     qInfo("after %d ticks: VmRSS %lld KiB, %lld objects; after %d ticks (%d sets): VmRSS %lld KiB, %lld objects",
-          warmUpTicks, rssWarm / 1024, qlonglong(objectsWarm), dayTicks, sets, rssEnd / 1024,
-          qlonglong(objectsEnd));
+          warmUpTicks, rssWarm / 1024, qlonglong(objectsWarm), dayTicks, sets, rssEnd / 1024, qlonglong(objectsEnd));
     QVERIFY2(objectsEnd <= objectsWarm,
-             qPrintable(QStringLiteral("objects under the window grew from %1 to %2").arg(objectsWarm).arg(objectsEnd)));
+             qPrintable(
+                 QStringLiteral("objects under the window grew from %1 to %2").arg(objectsWarm).arg(objectsEnd)));
     if (residentMemoryMeaningful) {
         QVERIFY(rssWarm > 0 && rssEnd > 0);
         QVERIFY2(rssEnd - rssWarm <= 1024 * 1024,

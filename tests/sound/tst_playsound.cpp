@@ -4,8 +4,8 @@
 // files in a temporary directory (one file per opened stream), so the test
 // can tell which sound played, and how much of it.
 
-#include "platform/playsound.h"
 #include "backend/soundpath.h"
+#include "platform/playsound.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 #include "wavfile.h"
@@ -49,8 +49,8 @@ QByteArray wavHeader(int channels, qint64 dataBytes)
 QByteArray alsaConfig(const QString &kind, const QString &pcmDir)
 {
     if (kind == "capture")
-        return "pcm.!default { type file; slave.pcm { type null }; file \""
-            + QFile::encodeName(pcmDir) + "/pcm.raw\"; format \"raw\"; truncate false }\n";
+        return "pcm.!default { type file; slave.pcm { type null }; file \"" + QFile::encodeName(pcmDir)
+            + "/pcm.raw\"; format \"raw\"; truncate false }\n";
     if (kind == "no default pcm")
         return "# defines no PCM at all\n";
     if (kind == "missing card")
@@ -289,10 +289,14 @@ void TestPlaySound::mapping_data()
     QTest::newRow("climbs out") << "\\WINDOWS\\Media\\..\\..\\etc\\passwd" << QString();
     QTest::newRow("sub folder") << "\\WINDOWS\\Media\\sub\\tada.wav" << QString();
     QTest::newRow("slash in name") << "\\WINDOWS\\Media\\../tada.wav" << QString();
-    QTest::newRow("other rooted path") << "\\sounds\\bell.wav" << "/sounds/bell.wav";
-    QTest::newRow("relative path") << "sounds\\bell.wav" << "sounds/bell.wav";
-    QTest::newRow("not the media folder") << "\\WINDOWS\\Mediatada.wav" << "/WINDOWS/Mediatada.wav";
-    QTest::newRow("native path") << "/usr/share/x.wav" << "/usr/share/x.wav";
+    QTest::newRow("other rooted path") << "\\sounds\\bell.wav"
+                                       << "/sounds/bell.wav";
+    QTest::newRow("relative path") << "sounds\\bell.wav"
+                                   << "sounds/bell.wav";
+    QTest::newRow("not the media folder") << "\\WINDOWS\\Mediatada.wav"
+                                          << "/WINDOWS/Mediatada.wav";
+    QTest::newRow("native path") << "/usr/share/x.wav"
+                                 << "/usr/share/x.wav";
     QTest::newRow("empty") << "" << QString();
 }
 
@@ -308,9 +312,9 @@ void TestPlaySound::mapping()
 void TestPlaySound::shippedSound()
 {
     const QString file = Backend::soundFilePath(QString::fromLatin1(shippedPath));
-    QCOMPARE(QFileInfo(file).canonicalFilePath(),
-             QFileInfo(QCoreApplication::applicationDirPath() + "/../share/vesker/sounds/tada.wav")
-                 .canonicalFilePath());
+    QCOMPARE(
+        QFileInfo(file).canonicalFilePath(),
+        QFileInfo(QCoreApplication::applicationDirPath() + "/../share/vesker/sounds/tada.wav").canonicalFilePath());
     QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
 
     const WavFile wav = WavFile::read(file);
@@ -325,34 +329,46 @@ void TestPlaySound::shippedSound()
 void TestPlaySound::play_data()
 {
     QTest::addColumn<QString>("config");
-    QTest::addColumn<QStringList>("env");      // NAME=VALUE for the probe
-    QTest::addColumn<QString>("fixture");      // what {dir}/fixture.wav is
+    QTest::addColumn<QStringList>("env"); // NAME=VALUE for the probe
+    QTest::addColumn<QString>("fixture"); // what {dir}/fixture.wav is
     QTest::addColumn<QString>("sound");
     QTest::addColumn<unsigned>("flags");
     QTest::addColumn<bool>("started");
-    QTest::addColumn<QString>("heard");        // "ours", "theme" or "nothing"
+    QTest::addColumn<QString>("heard"); // "ours", "theme" or "nothing"
 
     const QString fixture = "{dir}/fixture.wav";
     const QString shipped = QString::fromLatin1(shippedPath);
 
     QTest::newRow("program's sound") << "capture" << QStringList() << "" << shipped << playFlags << true << "ours";
-    QTest::newRow("missing media name") << "capture" << QStringList() << "" << "\\WINDOWS\\Media\\nosuch.wav" << playFlags << true << "theme";
-    QTest::newRow("rejected media name") << "capture" << QStringList() << "" << "\\WINDOWS\\Media\\..\\Media\\tada.wav" << playFlags << true << "theme";
+    QTest::newRow("missing media name") << "capture" << QStringList() << ""
+                                        << "\\WINDOWS\\Media\\nosuch.wav" << playFlags << true << "theme";
+    QTest::newRow("rejected media name") << "capture" << QStringList() << ""
+                                         << "\\WINDOWS\\Media\\..\\Media\\tada.wav" << playFlags << true << "theme";
     QTest::newRow("missing file") << "capture" << QStringList() << "" << fixture << playFlags << true << "theme";
     QTest::newRow("empty file") << "capture" << QStringList() << "empty" << fixture << playFlags << true << "theme";
     QTest::newRow("text file") << "capture" << QStringList() << "text" << fixture << playFlags << true << "theme";
     QTest::newRow("directory") << "capture" << QStringList() << "directory" << fixture << playFlags << true << "theme";
-    QTest::newRow("unreadable") << "capture" << QStringList() << "unreadable" << fixture << playFlags << true << "theme";
+    QTest::newRow("unreadable") << "capture" << QStringList() << "unreadable" << fixture << playFlags << true
+                                << "theme";
     QTest::newRow("FIFO") << "capture" << QStringList() << "fifo" << fixture << playFlags << true << "theme";
-    QTest::newRow("symlink to a FIFO") << "capture" << QStringList() << "link to fifo" << fixture << playFlags << true << "theme";
-    QTest::newRow("device") << "capture" << QStringList() << "" << "/dev/zero" << playFlags << true << "theme";
-    QTest::newRow("header only") << "capture" << QStringList() << "header only" << fixture << playFlags << true << "theme";
-    QTest::newRow("data chunk cut off") << "capture" << QStringList() << "data cut off" << fixture << playFlags << true << "theme";
-    QTest::newRow("symlink to the sound") << "capture" << QStringList() << "link" << fixture << playFlags << true << "ours";
-    QTest::newRow("no default device") << "no default pcm" << QStringList() << "" << shipped << playFlags << false << "nothing";
-    QTest::newRow("sound card missing") << "missing card" << QStringList() << "" << shipped << playFlags << false << "nothing";
-    QTest::newRow("device name unknown") << "capture" << QStringList{"CANBERRA_DEVICE=nowhere"} << "" << shipped << playFlags << false << "nothing";
-    QTest::newRow("no such sound driver") << "capture" << QStringList{"CANBERRA_DRIVER=nosuch"} << "" << shipped << playFlags << false << "nothing";
+    QTest::newRow("symlink to a FIFO") << "capture" << QStringList() << "link to fifo" << fixture << playFlags << true
+                                       << "theme";
+    QTest::newRow("device") << "capture" << QStringList() << ""
+                            << "/dev/zero" << playFlags << true << "theme";
+    QTest::newRow("header only") << "capture" << QStringList() << "header only" << fixture << playFlags << true
+                                 << "theme";
+    QTest::newRow("data chunk cut off") << "capture" << QStringList() << "data cut off" << fixture << playFlags << true
+                                        << "theme";
+    QTest::newRow("symlink to the sound")
+        << "capture" << QStringList() << "link" << fixture << playFlags << true << "ours";
+    QTest::newRow("no default device") << "no default pcm" << QStringList() << "" << shipped << playFlags << false
+                                       << "nothing";
+    QTest::newRow("sound card missing") << "missing card" << QStringList() << "" << shipped << playFlags << false
+                                        << "nothing";
+    QTest::newRow("device name unknown") << "capture" << QStringList{"CANBERRA_DEVICE=nowhere"} << "" << shipped
+                                         << playFlags << false << "nothing";
+    QTest::newRow("no such sound driver")
+        << "capture" << QStringList{"CANBERRA_DRIVER=nosuch"} << "" << shipped << playFlags << false << "nothing";
 }
 
 void TestPlaySound::play()
@@ -424,13 +440,15 @@ void TestPlaySound::stuckSoundThread()
 {
     Scene scene;
     QVERIFY(QDir(scene.dirPath()).mkpath("data/sounds/freedesktop/stereo"));
-    QVERIFY(mkfifo(QFile::encodeName(scene.path("data/sounds/freedesktop/stereo/complete.oga")).constData(), 0600) == 0);
+    QVERIFY(mkfifo(QFile::encodeName(scene.path("data/sounds/freedesktop/stereo/complete.oga")).constData(), 0600)
+            == 0);
     scene.env.insert("XDG_DATA_HOME", scene.path("data"));
     // canberra remembers where it found each event; not here.
     scene.env.insert("XDG_CACHE_HOME", scene.path("cache"));
     // Past the 5 s after which a request counts as stuck.
     scene.env.insert("VESKER_PROBE_WAIT_MS", "7000");
-    const Outcome o = scene.run({hex(playFlags), scene.path("nosuch.wav"), hex(playFlags), QString::fromLatin1(shippedPath)});
+    const Outcome o = scene.run(
+        {hex(playFlags), scene.path("nosuch.wav"), hex(playFlags), QString::fromLatin1(shippedPath)});
     checkQuiet(o, 2);
     if (QTest::currentTestFailed())
         return;

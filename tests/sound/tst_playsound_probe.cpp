@@ -48,7 +48,8 @@ int main(int argc, char *argv[])
     startup.close();
 
     const int wait = qEnvironmentVariableIsSet("VESKER_PROBE_WAIT_MS")
-        ? qEnvironmentVariableIntValue("VESKER_PROBE_WAIT_MS") : 30000;
+        ? qEnvironmentVariableIntValue("VESKER_PROBE_WAIT_MS")
+        : 30000;
     for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
         const unsigned flags = args.at(i).toUInt(nullptr, 16);
         const QByteArray path = args.at(i + 1).toLocal8Bit();

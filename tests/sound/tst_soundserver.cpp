@@ -12,9 +12,9 @@
 #include "windowfocus.h"
 #include "xtools.h"
 
+#include "backend/soundpath.h"
 #include "platform/playsound.h"
 #include "platform/testhooks.h"
-#include "backend/soundpath.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -47,8 +47,9 @@ int threadCount()
 
 int fdCount()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::Dirs
-                                                             | QDir::NoDotAndDotDot).size());
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 // The resident memory of this process, in kB.
@@ -196,10 +197,12 @@ bool TestSoundServer::requestChime(unsigned flags)
 {
     const unsigned long long before = Platform::Testing::soundProgress().done;
     PlaySoundA(chimePath, nullptr, flags);
-    if (!QTest::qWaitFor([before] {
-            const Platform::Testing::SoundProgress p = Platform::Testing::soundProgress();
-            return !p.busy && p.done > before;
-        }, 20000)) {
+    if (!QTest::qWaitFor(
+            [before] {
+                const Platform::Testing::SoundProgress p = Platform::Testing::soundProgress();
+                return !p.busy && p.done > before;
+            },
+            20000)) {
         QTest::qFail("the sound thread did not carry out the request within 20 s", __FILE__, __LINE__);
         return false;
     }
@@ -243,7 +246,9 @@ void TestSoundServer::fifoThenRealFile()
 
     const unsigned long long before = Platform::Testing::soundProgress().done;
     PlaySoundA(fifo.constData(), nullptr, SND_FILENAME | SND_ASYNC);
-    QTRY_VERIFY_WITH_TIMEOUT(Platform::Testing::soundProgress().done > before && !Platform::Testing::soundProgress().busy, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Platform::Testing::soundProgress().done > before
+                                 && !Platform::Testing::soundProgress().busy,
+                             10000);
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
 
     double heard = 0;
@@ -274,17 +279,21 @@ void TestSoundServer::requestMeetsPlayingChime()
 
     PlaySoundA(chimePath, nullptr, SND_FILENAME | SND_ASYNC);
     int most = 0;
-    const bool ended = QTest::qWaitFor([&] {
-        most = qMax(most, sinkInputs(*server));
-        return !Platform::Testing::isSoundPlaying() && !Platform::Testing::soundProgress().busy;
-    }, 20000);
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            most = qMax(most, sinkInputs(*server));
+            return !Platform::Testing::isSoundPlaying() && !Platform::Testing::soundProgress().busy;
+        },
+        20000);
     QVERIFY2(ended, "the sound did not end within 20 s");
     QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(*server), 0, 10000);
     const double total = loudSeconds(recording.stop(), 44100);
     QVERIFY2(most <= 1, qPrintable(QStringLiteral("%1 streams of ours played at once").arg(most)));
 
     const QString seen = QStringLiteral("heard %1 s, %2 s of it before the request; the chime lasts %3 s")
-                             .arg(total).arg(before).arg(chimeSeconds);
+                             .arg(total)
+                             .arg(before)
+                             .arg(chimeSeconds);
     QVERIFY2(total > before + chimeSeconds - 0.25, qPrintable(seen));
 }
 
@@ -327,9 +336,10 @@ void TestSoundServer::restartsKeepResourcesBounded()
         }
     }
     qInfo("%d restarts in %lld ms; after the second and the last: threads %d, %d; open files %d, %d; "
-          "resident %ld kB, %ld kB", cycles, clock.elapsed(), threads, threadCount(), fds, fdCount(), rss,
-          residentKb());
-    QVERIFY2(threadCount() <= threads + 1, qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
+          "resident %ld kB, %ld kB",
+          cycles, clock.elapsed(), threads, threadCount(), fds, fdCount(), rss, residentKb());
+    QVERIFY2(threadCount() <= threads + 1,
+             qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
     QVERIFY2(fdCount() <= fds + 2, qPrintable(QStringLiteral("%1 open files, %2 before").arg(fdCount()).arg(fds)));
 }
 
@@ -410,8 +420,7 @@ void TestSoundServer::closingWithHangingServerExits()
     QVERIFY(server->pause());
     auto resume = qScopeGuard([this] { server->resume(); });
     QVERIFY(activateX11Window(window));
-    xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()),
-             "click", "1"});
+    xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()), "click", "1"});
     // The click started the sound thread.
     QTRY_VERIFY_WITH_TIMEOUT(hasThread(program.processId(), "vesker-sound"), 5000);
     // As a user closes it: XTEST keys to the focused window, which the

@@ -59,7 +59,8 @@ public:
     enum Kind { Gnome, Kde };
 
     explicit DesktopSession(Kind kind, int scale = 1)
-        : sessionKind(kind), outputScale(scale == 2 ? 2 : 1)
+        : sessionKind(kind),
+          outputScale(scale == 2 ? 2 : 1)
     {
     }
     ~DesktopSession() { stop(); }
@@ -213,17 +214,20 @@ public:
             return fail(QStringLiteral("cannot write ") + path);
         file.close();
         const qsizetype from = readLog(QStringLiteral("kwin")).size();
-        const QStringList call{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                               QStringLiteral("org.kde.KWin"), QStringLiteral("--object-path"),
-                               QStringLiteral("/Scripting"), QStringLiteral("--method")};
+        const QStringList call{QStringLiteral("call"),          QStringLiteral("--session"),
+                               QStringLiteral("--dest"),        QStringLiteral("org.kde.KWin"),
+                               QStringLiteral("--object-path"), QStringLiteral("/Scripting"),
+                               QStringLiteral("--method")};
         const QString gdbus = QStringLiteral("gdbus");
         QByteArray output;
         const bool ran = run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.loadScript"), path, name})
             && run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.start")})
-            && waitFor([&] {
-                   output = readLog(QStringLiteral("kwin")).mid(from);
-                   return output.contains(end) || output.contains(error) || !compositorRunning();
-               }, 10000)
+            && waitFor(
+                             [&] {
+                                 output = readLog(QStringLiteral("kwin")).mid(from);
+                                 return output.contains(end) || output.contains(error) || !compositorRunning();
+                             },
+                             10000)
             && output.contains(end);
         run(gdbus, call + QStringList{QStringLiteral("org.kde.kwin.Scripting.unloadScript"), name});
         if (!ran)
@@ -281,12 +285,28 @@ private:
     QProcessEnvironment serverEnvironment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
-                                 "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_WAYLAND_SHELL_INTEGRATION",
-                                 "GDK_BACKEND", "GDK_SCALE", "GDK_DPI_SCALE", "DESKTOP_STARTUP_ID",
-                                 "XDG_ACTIVATION_TOKEN", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
-                                 "XDG_SESSION_CLASS", "XDG_SEAT", "XDG_VTNR", "XDG_SESSION_ID"})
+        for (const char *name : {"DISPLAY",
+                                 "WAYLAND_DISPLAY",
+                                 "XAUTHORITY",
+                                 "WAYLAND_SOCKET",
+                                 "QT_QPA_PLATFORM",
+                                 "QT_SCALE_FACTOR",
+                                 "QT_SCREEN_SCALE_FACTORS",
+                                 "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                 "QT_ENABLE_HIGHDPI_SCALING",
+                                 "QT_FONT_DPI",
+                                 "QT_WAYLAND_SHELL_INTEGRATION",
+                                 "GDK_BACKEND",
+                                 "GDK_SCALE",
+                                 "GDK_DPI_SCALE",
+                                 "DESKTOP_STARTUP_ID",
+                                 "XDG_ACTIVATION_TOKEN",
+                                 "KDE_FULL_SESSION",
+                                 "KDE_SESSION_VERSION",
+                                 "XDG_SESSION_CLASS",
+                                 "XDG_SEAT",
+                                 "XDG_VTNR",
+                                 "XDG_SESSION_ID"})
             env.remove(QLatin1String(name));
         const auto set = [&env](const char *name, const QString &value) { env.insert(QLatin1String(name), value); };
         set("XDG_RUNTIME_DIR", runtimeDir());
@@ -317,7 +337,7 @@ private:
     {
         const QDir libraries(QLibraryInfo::path(QLibraryInfo::LibrariesPath));
         return libraries.entryList({QStringLiteral("libkwin.so.6*")}, QDir::Files).isEmpty() ? QStringLiteral("5")
-                                                                                            : QStringLiteral("6");
+                                                                                             : QStringLiteral("6");
     }
 
     // Starts a server with its output in NAME.log, in a process group of
@@ -351,7 +371,9 @@ private:
     bool ensureX11SocketFolder()
     {
         const char *path = "/tmp/.X11-unix";
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (lstat(path, &st) != 0) {
             if (mkdir(path, 01777) != 0 && errno != EEXIST)
                 return fail(QStringLiteral("cannot make /tmp/.X11-unix"));
@@ -396,7 +418,8 @@ private:
         const bool ok = waitFor([this] {
             QByteArray out;
             return !compositorRunning()
-                || (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out)
+                || (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                        &out)
                     && out.contains("window id"));
         });
         return (ok && compositorRunning()) || fail(QStringLiteral("no X window manager on ") + x11);
@@ -417,7 +440,8 @@ private:
         static const QRegularExpression displayLine(QStringLiteral("Using public X11 display (:\\d+)"));
         QString display;
         waitFor([&] {
-            const QRegularExpressionMatch m = displayLine.match(QString::fromLocal8Bit(readLog(QStringLiteral("mutter"))));
+            const QRegularExpressionMatch m = displayLine.match(
+                QString::fromLocal8Bit(readLog(QStringLiteral("mutter"))));
             if (m.hasMatch())
                 display = m.captured(1);
             return !compositorRunning()
@@ -425,8 +449,8 @@ private:
         });
         if (!compositorRunning() || display.isEmpty())
             return fail(QStringLiteral("mutter did not come up with XWayland"));
-        const QStringList auth = QDir(runtimeDir()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")},
-                                                              QDir::Files | QDir::Hidden);
+        const QStringList auth =
+            QDir(runtimeDir()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
         if (auth.isEmpty())
             return fail(QStringLiteral("mutter left no XWayland authority file"));
         wayland = name;
@@ -441,7 +465,8 @@ private:
         QByteArray resources;
         const bool published = waitFor([&] {
             return !running(xsettings)
-                || (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
+                || (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")},
+                        &resources)
                     && resources.contains(dpi));
         });
         if (!published || !running(xsettings))
@@ -456,18 +481,18 @@ private:
     {
         QFile file(home() + QLatin1String("/.config/monitors.xml"));
         return file.open(QIODevice::WriteOnly)
-            && file.write(QStringLiteral(
-                              "<monitors version=\"2\"><configuration><logicalmonitor><x>0</x><y>0</y>"
-                              "<scale>%1</scale><primary>yes</primary><monitor><monitorspec>"
-                              "<connector>Meta-0</connector><vendor>MetaVendor</vendor>"
-                              "<product>MetaVirtualMonitor</product><serial>0x00</serial></monitorspec>"
-                              "<mode><width>%2</width><height>%3</height><rate>60.000</rate></mode></monitor>"
-                              "</logicalmonitor></configuration></monitors>\n")
-                              .arg(outputScale)
-                              .arg(mode.width())
-                              .arg(mode.height())
-                              .toUtf8())
-                > 0
+            && file.write(
+                   QStringLiteral("<monitors version=\"2\"><configuration><logicalmonitor><x>0</x><y>0</y>"
+                                  "<scale>%1</scale><primary>yes</primary><monitor><monitorspec>"
+                                  "<connector>Meta-0</connector><vendor>MetaVendor</vendor>"
+                                  "<product>MetaVirtualMonitor</product><serial>0x00</serial></monitorspec>"
+                                  "<mode><width>%2</width><height>%3</height><rate>60.000</rate></mode></monitor>"
+                                  "</logicalmonitor></configuration></monitors>\n")
+                       .arg(outputScale)
+                       .arg(mode.width())
+                       .arg(mode.height())
+                       .toUtf8())
+            > 0
             && file.flush();
     }
 
@@ -496,9 +521,9 @@ private:
     bool ensureGnomeScale()
     {
         QByteArray state;
-        if (!waitFor([&] {
-                return !compositorRunning() || displayConfig(QStringLiteral("GetCurrentState"), {}, &state);
-            }) || !compositorRunning())
+        if (!waitFor(
+                [&] { return !compositorRunning() || displayConfig(QStringLiteral("GetCurrentState"), {}, &state); })
+            || !compositorRunning())
             return fail(QStringLiteral("mutter's DisplayConfig did not answer"));
         if (qFuzzyCompare(logicalScale(state), double(outputScale)))
             return true;
@@ -527,16 +552,17 @@ private:
     {
         QFile file(home() + QLatin1String("/.config/kwinoutputconfig.json"));
         return file.open(QIODevice::WriteOnly)
-            && file.write(QStringLiteral(
-                              "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"X11-0\", \"scale\": %1,"
-                              " \"mode\": {\"width\": %2, \"height\": %3, \"refreshRate\": 60000}}]},\n"
-                              " {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": true,"
-                              " \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n")
-                              .arg(outputScale)
-                              .arg(logical.width() * outputScale)
-                              .arg(logical.height() * outputScale)
-                              .toUtf8())
-                > 0
+            && file.write(
+                   QStringLiteral(
+                       "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"X11-0\", \"scale\": %1,"
+                       " \"mode\": {\"width\": %2, \"height\": %3, \"refreshRate\": 60000}}]},\n"
+                       " {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": true,"
+                       " \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n")
+                       .arg(outputScale)
+                       .arg(logical.width() * outputScale)
+                       .arg(logical.height() * outputScale)
+                       .toUtf8())
+            > 0
             && file.flush();
     }
 
@@ -552,7 +578,8 @@ private:
             return false;
         for (const QString &line : printed) {
             if (line != QLatin1String("scale ") + QString::number(outputScale))
-                return fail(QStringLiteral("KWin's output is not at scale %1: ").arg(outputScale) + printed.join(QLatin1String(", ")));
+                return fail(QStringLiteral("KWin's output is not at scale %1: ").arg(outputScale)
+                            + printed.join(QLatin1String(", ")));
         }
         return true;
     }
@@ -573,12 +600,14 @@ private:
         const QByteArray dpi = "Xft.dpi:\t" + QByteArray::number(96 * outputScale) + '\n';
         const QByteArray shown = "Xft.dpi:\\t" + QByteArray::number(96 * outputScale); // as xprop prints it
         QByteArray resources;
-        if (!run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
-                                           QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
-                                           QString::fromLatin1(dpi)})
+        if (!run(QStringLiteral("xprop"),
+                 {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
+                  QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
+                  QString::fromLatin1(dpi)})
             || !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
             || !resources.contains(shown))
-            return fail(QStringLiteral("cannot publish Xft.dpi on XWayland's root window: ") + QString::fromLocal8Bit(resources));
+            return fail(QStringLiteral("cannot publish Xft.dpi on XWayland's root window: ")
+                        + QString::fromLocal8Bit(resources));
         return true;
     }
 
@@ -606,7 +635,9 @@ private:
         const QString ready = folder + QLatin1String("/ready.sh");
         QFile script(ready);
         if (!script.open(QIODevice::WriteOnly)
-            || script.write("#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n") < 0
+            || script.write("#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > \"$0.tmp\" && mv \"$0.tmp\" "
+                            "\"$0.out\"\n")
+                < 0
             || !script.flush()
             || !script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return fail(QStringLiteral("cannot write the start-up script"));

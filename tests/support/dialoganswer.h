@@ -134,8 +134,9 @@ inline QString DialogAnswerInfo::carryOut(QMessageBox *box) const
         box->windowHandle()->close();
         return {};
     case AnswerGesture::AltF4: {
-        const CommandResult xdotool = runCommand(QStringLiteral("xdotool"), {QStringLiteral("key"),
-            QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        const CommandResult xdotool = runCommand(QStringLiteral("xdotool"),
+                                                 {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                  QStringLiteral("alt+F4")});
         return xdotool.ok ? QString() : QStringLiteral("xdotool failed: ") + xdotool.why();
     }
     }

@@ -34,11 +34,13 @@ public:
     // At `scale`, sway announces its output scaled (weston's headless
     // output is always 1).
     explicit Compositor(Kind k, int scale = 1)
-        : kind(k)
-        , outputScale(scale)
-        // sway refuses to run as root; it runs as nobody then.
-        , asRoot(geteuid() == 0)
-        , runtime("display", asRoot && k == Sway ? uid_t(65534) : uid_t(-1), asRoot && k == Sway ? gid_t(65534) : gid_t(-1))
+        : kind(k),
+          outputScale(scale)
+          // sway refuses to run as root; it runs as nobody then.
+          ,
+          asRoot(geteuid() == 0),
+          runtime("display", asRoot && k == Sway ? uid_t(65534) : uid_t(-1),
+                  asRoot && k == Sway ? gid_t(65534) : gid_t(-1))
     {
     }
 
@@ -74,27 +76,30 @@ public:
             process.start(QStringLiteral("sway"), {"-c", config});
         } else {
             process.setProcessEnvironment(env);
-            process.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--socket=vesker-test",
-                                                     "--idle-time=0", "--no-config"});
+            process.start(QStringLiteral("weston"),
+                          {"--backend=headless-backend.so", "--socket=vesker-test", "--idle-time=0", "--no-config"});
         }
         if (!process.waitForStarted(10000))
             return false;
         // Ready once its sockets are there (and for sway, its IPC answers).
-        return QTest::qWaitFor([this] {
-            if (process.state() == QProcess::NotRunning)
-                return true;
-            const QDir dir(runtime.path());
-            for (const QString &entry : dir.entryList(QDir::System)) {
-                if (entry.startsWith(QLatin1String(kind == Sway ? "wayland-" : "vesker-test"))
-                    && !entry.endsWith(QLatin1String(".lock")))
-                    waylandSocket = dir.filePath(entry);
-                if (entry.startsWith(QLatin1String("sway-ipc.")))
-                    ipcSocket = dir.filePath(entry);
-            }
-            if (waylandSocket.isEmpty())
-                return false;
-            return kind == Weston || (!ipcSocket.isEmpty() && swaymsg({"-t", "get_version"}, nullptr));
-        }, 30000) && process.state() == QProcess::Running;
+        return QTest::qWaitFor(
+                   [this] {
+                       if (process.state() == QProcess::NotRunning)
+                           return true;
+                       const QDir dir(runtime.path());
+                       for (const QString &entry : dir.entryList(QDir::System)) {
+                           if (entry.startsWith(QLatin1String(kind == Sway ? "wayland-" : "vesker-test"))
+                               && !entry.endsWith(QLatin1String(".lock")))
+                               waylandSocket = dir.filePath(entry);
+                           if (entry.startsWith(QLatin1String("sway-ipc.")))
+                               ipcSocket = dir.filePath(entry);
+                       }
+                       if (waylandSocket.isEmpty())
+                           return false;
+                       return kind == Weston || (!ipcSocket.isEmpty() && swaymsg({"-t", "get_version"}, nullptr));
+                   },
+                   30000)
+            && process.state() == QProcess::Running;
     }
 
     // WAYLAND_DISPLAY for clients: the socket's full path.
@@ -136,8 +141,7 @@ private:
     static View findView(const QJsonObject &node, const QString &title)
     {
         if (node.value("name").toString() == title && node.contains("pid"))
-            return {true, node.value("focused").toBool(), node.value("urgent").toBool(),
-                    node.value("pid").toInteger()};
+            return {true, node.value("focused").toBool(), node.value("urgent").toBool(), node.value("pid").toInteger()};
         for (const char *children : {"nodes", "floating_nodes"}) {
             for (const QJsonValue &child : node.value(QLatin1String(children)).toArray()) {
                 const View found = findView(child.toObject(), title);

@@ -62,7 +62,8 @@ public:
         for (const QString &name : dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
             QFile f(dir.filePath(name));
             if (!folder.isEmpty() && f.open(QIODevice::ReadOnly))
-                all += QLatin1String("--- ") + name + QLatin1Char('\n') + QString::fromLocal8Bit(f.readAll().right(tail));
+                all += QLatin1String("--- ") + name + QLatin1Char('\n')
+                    + QString::fromLocal8Bit(f.readAll().right(tail));
         }
         return all;
     }

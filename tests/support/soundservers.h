@@ -28,10 +28,7 @@ class SoundServer
 public:
     enum class Kind { PulseAudio, PipeWire };
 
-    static Kind kindFromName(const QByteArray &name)
-    {
-        return name == "pipewire" ? Kind::PipeWire : Kind::PulseAudio;
-    }
+    static Kind kindFromName(const QByteArray &name) { return name == "pipewire" ? Kind::PipeWire : Kind::PulseAudio; }
 
     // The programs this kind needs that are not installed, for a skip.
     static QStringList missingPrograms(Kind kind)
@@ -90,18 +87,22 @@ public:
         QFile::remove(socket());
         // A session bus, as a desktop has one: WirePlumber gives up without
         // it, and the program's toolkit asks it for desktop settings.
-        if (!launch("dbus-daemon", {"--session", "--nofork", "--nopidfile",
-                                    "--address=unix:path=" + runtimeDir() + "/bus"}, why)
+        if (!launch("dbus-daemon",
+                    {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + runtimeDir() + "/bus"}, why)
             || !waitFor([this] { return QFile::exists(runtimeDir() + "/bus"); }, "the session bus", why))
             return false;
         if (kind == Kind::PulseAudio) {
-            if (!launch("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                       "--use-pid-file=no", "--log-target=stderr",
-                                       "-L", "module-native-protocol-unix socket=" + socket(),
-                                       "-L", "module-null-sink sink_name=s"}, why))
+            if (!launch("pulseaudio",
+                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                         "--log-target=stderr", "-L", "module-native-protocol-unix socket=" + socket(), "-L",
+                         "module-null-sink sink_name=s"},
+                        why))
                 return false;
-            return waitFor([this] { return pactl({"list", "short", "sinks"}).contains("\ts\t"); },
-                           "PulseAudio with the null sink", why);
+            return waitFor(
+                [this] {
+                    return pactl({"list", "short", "sinks"}).contains("\ts\t");
+                },
+                "PulseAudio with the null sink", why);
         }
         if (!launch("pipewire", {}, why)
             || !waitFor([this] { return QFile::exists(runtimeDir() + "/pipewire-0"); }, "PipeWire", why)
@@ -109,10 +110,12 @@ public:
             || !waitFor([this] { return pactl({"info"}).contains("PipeWire"); }, "pipewire-pulse", why))
             return false;
         if (pactl({"load-module", "module-null-sink", "sink_name=s"}).isEmpty()
-            || !waitFor([this] {
-                   pactl({"set-default-sink", "s"});
-                   return pactl({"info"}).contains("Default Sink: s\n");
-               }, "the null sink as the default one", why))
+            || !waitFor(
+                [this] {
+                    pactl({"set-default-sink", "s"});
+                    return pactl({"info"}).contains("Default Sink: s\n");
+                },
+                "the null sink as the default one", why))
             return false;
         return true;
     }
@@ -214,8 +217,9 @@ public:
     {
         parec.setProcessEnvironment(server.environment());
         parec.setStandardOutputFile(file.fileName());
-        parec.start("parec", {"--latency-msec=20", "-d", "s.monitor", "--raw", "--format=s16le",
-                              "--rate=44100", "--channels=1"});
+        parec.start("parec",
+                    {"--latency-msec=20", "-d", "s.monitor", "--raw", "--format=s16le", "--rate=44100",
+                     "--channels=1"});
         if (!parec.waitForStarted(10000)) {
             *why = "parec could not be started: " + parec.errorString();
             return false;

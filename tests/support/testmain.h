@@ -23,8 +23,8 @@ public:
     {
         const QByteArray current = qgetenv("XDG_RUNTIME_DIR");
         struct stat st = {};
-        if (!current.isEmpty() && stat(current.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-            && st.st_uid == geteuid() && (st.st_mode & 077) == 0 && access(current.constData(), W_OK | X_OK) == 0)
+        if (!current.isEmpty() && stat(current.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()
+            && (st.st_mode & 077) == 0 && access(current.constData(), W_OK | X_OK) == 0)
             return;
         made = std::make_unique<RuntimeFolder>("test-runtime");
         if (made->path().isEmpty())
@@ -39,14 +39,14 @@ private:
 
 // Like QTEST_MAIN, but with the program's application object, so error
 // boxes carry the program's title, and with a usable runtime folder.
-#define VESKER_TEST_MAIN(TestObject)                                                \
-    int main(int argc, char *argv[])                                                \
-    {                                                                               \
-        PrivateRuntimeDir runtimeDir;                                               \
-        TApplication app(argc, argv);                                               \
-        app.setTitle(QStringLiteral("Vesker Timer"));                               \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                                                  \
-        TestObject tc;                                                              \
-        return QTest::qExec(&tc, argc, argv);                                       \
+#define VESKER_TEST_MAIN(TestObject)                                                                                   \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        PrivateRuntimeDir runtimeDir;                                                                                  \
+        TApplication app(argc, argv);                                                                                  \
+        app.setTitle(QStringLiteral("Vesker Timer"));                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        TestObject tc;                                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

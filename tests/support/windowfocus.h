@@ -9,9 +9,9 @@
 #include "xcbatom.h"
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QList>
 #include <QRect>
-#include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -59,8 +59,8 @@ public:
     QList<std::uint32_t> frameExtents(xcb_window_t window)
     {
         const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            x, xcb_get_property(x, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        xcb_get_property_reply_t *reply =
+            xcb_get_property_reply(x, xcb_get_property(x, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
         QList<std::uint32_t> values;
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
             const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(reply));

@@ -24,10 +24,13 @@ public:
     // Whether it has reported `line`, waiting up to `timeout` ms for it.
     bool waitFor(const QByteArray &line, int timeout = 30000)
     {
-        return QTest::qWaitFor([&] {
-            out += process.readAllStandardOutput();
-            return out.split('\n').contains(line) || process.state() != QProcess::Running;
-        }, timeout) && out.split('\n').contains(line);
+        return QTest::qWaitFor(
+                   [&] {
+                       out += process.readAllStandardOutput();
+                       return out.split('\n').contains(line) || process.state() != QProcess::Running;
+                   },
+                   timeout)
+            && out.split('\n').contains(line);
     }
 
     void command(const char *line)

@@ -27,10 +27,12 @@ public:
         if (!process.waitForStarted(10000))
             return {};
         QByteArray number;
-        if (!QTest::qWaitFor([&] {
-                number += process.readAllStandardOutput();
-                return number.endsWith('\n') || process.state() == QProcess::NotRunning;
-            }, 20000)
+        if (!QTest::qWaitFor(
+                [&] {
+                    number += process.readAllStandardOutput();
+                    return number.endsWith('\n') || process.state() == QProcess::NotRunning;
+                },
+                20000)
             || !number.endsWith('\n'))
             return {};
         name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());

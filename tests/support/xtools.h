@@ -37,11 +37,10 @@ inline WId findWindowOf(qint64 pid, const QString &title, int timeoutMs = 20000,
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         // --all: xdotool's default is any one of the conditions.
-        const CommandResult search =
-            runCommand(QStringLiteral("xdotool"),
-                       {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                        QLatin1Char('^') + title + QLatin1Char('$')},
-                       env);
+        const CommandResult search = runCommand(QStringLiteral("xdotool"),
+                                                {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
+                                                 "--name", QLatin1Char('^') + title + QLatin1Char('$')},
+                                                env);
         const WId found = search.ok ? search.text().section('\n', 0, 0).toULong() : 0;
         if (found || deadline.hasExpired())
             return found;

@@ -53,10 +53,11 @@ QString kwinView(DesktopSession &session, const QString &caption)
 {
     QStringList printed;
     const QString script = QStringLiteral(
-        "var all = workspace.clientList();\n"
-        "for (var i = 0; i < all.length; ++i)\n"
-        "    if (all[i].caption == '%1')\n"
-        "        print('attention ' + all[i].demandsAttention + ' active ' + all[i].active);\n").arg(caption);
+                               "var all = workspace.clientList();\n"
+                               "for (var i = 0; i < all.length; ++i)\n"
+                               "    if (all[i].caption == '%1')\n"
+                               "        print('attention ' + all[i].demandsAttention + ' active ' + all[i].active);\n")
+                               .arg(caption);
     if (!session.kwinScript(script, &printed) || printed.isEmpty())
         return QString();
     return printed.first();
@@ -64,11 +65,11 @@ QString kwinView(DesktopSession &session, const QString &caption)
 
 bool kwinActivate(DesktopSession &session, const QString &caption)
 {
-    const QString script = QStringLiteral(
-        "var all = workspace.clientList();\n"
-        "for (var i = 0; i < all.length; ++i)\n"
-        "    if (all[i].caption == '%1')\n"
-        "        workspace.activeClient = all[i];\n").arg(caption);
+    const QString script = QStringLiteral("var all = workspace.clientList();\n"
+                                          "for (var i = 0; i < all.length; ++i)\n"
+                                          "    if (all[i].caption == '%1')\n"
+                                          "        workspace.activeClient = all[i];\n")
+                               .arg(caption);
     return session.kwinScript(script);
 }
 }
@@ -120,8 +121,8 @@ void TestDesktopAttention::markLastsUntilActivated()
         QVERIFY(activateX11Window(window));
         QTRY_VERIFY_WITH_TIMEOUT(!x11Marked(window), 10000);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, QStringLiteral("Other")), QStringLiteral("attention false active true"),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, QStringLiteral("Other")),
+                                  QStringLiteral("attention false active true"), 20000);
         QCOMPARE(kwinView(session, title), QStringLiteral("attention false active false"));
 
         helper.command("start");
@@ -148,7 +149,8 @@ void TestDesktopAttention::launchFeedbackEnds_data()
                                     << "vesker-test/Vesker Timer/1-0-host_TIME%1"
                                     << "vesker-test/Vesker\\ Timer/1-0-host_TIME%1";
     // KDE's launchers: host, seconds, microseconds and pid, quoted.
-    QTest::newRow("KDE, X11") << int(DesktopSession::Kde) << "xcb" << "vesker-host;1766100000;123456;4242_TIME%1"
+    QTest::newRow("KDE, X11") << int(DesktopSession::Kde) << "xcb"
+                              << "vesker-host;1766100000;123456;4242_TIME%1"
                               << "\"vesker-host;1766100000;123456;4242_TIME%1\"";
 }
 

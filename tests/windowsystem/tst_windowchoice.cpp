@@ -50,10 +50,12 @@ public:
         if (!process.waitForStarted())
             return false;
         QByteArray out;
-        if (!QTest::qWaitFor([&] {
-                out += process.readAllStandardOutput();
-                return out.contains('\n') || process.state() != QProcess::Running;
-            }, timeout))
+        if (!QTest::qWaitFor(
+                [&] {
+                    out += process.readAllStandardOutput();
+                    return out.contains('\n') || process.state() != QProcess::Running;
+                },
+                timeout))
             return false;
         const QList<QByteArray> words = out.trimmed().split(' ');
         if (words.size() != 4 || words[0] != "shown")
@@ -83,14 +85,14 @@ private slots:
 
 void TestWindowChoice::choiceFollowsWhatSessionOffers_data()
 {
-    QTest::addColumn<bool>("sway");       // else weston: no server-drawn frames, output at scale 1
-    QTest::addColumn<int>("scale");       // sway's output scale
-    QTest::addColumn<int>("xftDpi");      // on the X server beside it; -1: no X server, 0: unset
+    QTest::addColumn<bool>("sway");        // else weston: no server-drawn frames, output at scale 1
+    QTest::addColumn<int>("scale");        // sway's output scale
+    QTest::addColumn<int>("xftDpi");       // on the X server beside it; -1: no X server, 0: unset
     QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, if set
     QTest::addColumn<bool>("waylandPlugin");
     QTest::addColumn<QString>("expected"); // Qt's platform
     QTest::addColumn<qreal>("ratio");
-    QTest::addColumn<QString>("frame");   // "server" or Qt's "own"
+    QTest::addColumn<QString>("frame"); // "server" or Qt's "own"
 
     QTest::newRow("frames by sway at scale 1, X server: X")
         << true << 1 << 0 << QString() << true << "xcb" << 1.0 << "server";

@@ -32,8 +32,8 @@ private slots:
 
 void TestWindowSystem::windowGoesWhereItWorksBest_data()
 {
-    QTest::addColumn<QString>("x");         // "server", "dead" (DISPLAY names none) or "" (unset)
-    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM, if set
+    QTest::addColumn<QString>("x");        // "server", "dead" (DISPLAY names none) or "" (unset)
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, if set
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("waylandPlugin");
     QTest::addColumn<bool>("onX");
@@ -44,8 +44,8 @@ void TestWindowSystem::windowGoesWhereItWorksBest_data()
     QTest::newRow("compositor only: Wayland") << "" << QString() << QStringList() << true << false;
     QTest::newRow("compositor and a DISPLAY without server: Wayland")
         << "dead" << QString() << QStringList() << true << false;
-    QTest::newRow("QT_QPA_PLATFORM=wayland beside an X server")
-        << "server" << "wayland" << QStringList() << true << false;
+    QTest::newRow("QT_QPA_PLATFORM=wayland beside an X server") << "server"
+                                                                << "wayland" << QStringList() << true << false;
     QTest::newRow("-platform wayland beside an X server")
         << "server" << QString() << QStringList({"-platform", "wayland"}) << true << false;
     QTest::newRow("--platform xcb") << "server" << QString() << QStringList({"--platform", "xcb"}) << true << true;
@@ -91,10 +91,7 @@ void TestWindowSystem::windowGoesWhereItWorksBest()
         const Compositor::View view = sway.view(title);
         return view.found && view.pid == program.processId();
     };
-    const auto shown = [&] {
-        return program.state() != QProcess::Running
-            || (onX ? xWindow() != 0 : onWayland());
-    };
+    const auto shown = [&] { return program.state() != QProcess::Running || (onX ? xWindow() != 0 : onWayland()); };
     QVERIFY(QTest::qWaitFor(shown, 30000));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(program.state() == QProcess::Running, qPrintable(err));

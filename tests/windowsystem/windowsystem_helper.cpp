@@ -33,8 +33,9 @@ class InputWatch : public QObject
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!seen && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
-                      || event->type() == QEvent::MouseButtonPress)) {
+        if (!seen
+            && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+                || event->type() == QEvent::MouseButtonPress)) {
             seen = true;
             report("input");
         }
