@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 WERROR_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 FRESH_SUITES ?= bookworm trixie
 
-.PHONY: run test build configure bench screenshot sanitize package fresh-check $(addprefix fresh-check-,$(FRESH_SUITES)) clean
+.PHONY: run test build configure bench screenshot sanitize package format fresh-check $(addprefix fresh-check-,$(FRESH_SUITES)) clean
 
 # Only the program and what it needs: the test programs are built by `make test`.
 run:
@@ -52,6 +52,11 @@ sanitize:
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The layout .clang-format describes, over every C++ file git tracks.
+format:
+	scripts/install-deps.sh format
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 package:
 	scripts/install-deps.sh package

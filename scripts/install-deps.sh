@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages that a purpose needs, only those missing.
-#   install-deps.sh run|test|bench|package
+#   install-deps.sh run|test|bench|package|format
 set -eu
 
 # One group a line; each purpose below takes the groups it needs.
@@ -25,7 +25,8 @@ case "${1:-}" in
     test) want="$build $run $x11 $meta $sound $wayland $desktops $debcheck" ;;
     bench) want="$build $run $x11 $meta python3 libx11-dev" ;;
     package) want="$build $run $meta $debcheck" ;;
-    *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
+    format) want="clang-format" ;;
+    *) echo "usage: $0 run|test|bench|package|format" >&2; exit 2 ;;
 esac
 
 missing=""
