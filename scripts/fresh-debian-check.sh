@@ -239,11 +239,18 @@ if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
     say "note: uncommitted changes in $repo are not part of the check"
 fi
 
+# Both releases checked at once (make -j2) install it once: apt's lists lock
+# does not wait, so the second check waits here for the first.
 if ! command -v mmdebstrap >/dev/null; then
-    say "installing mmdebstrap"
-    apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-        --no-install-recommends mmdebstrap
+    (
+        flock 9
+        if ! command -v mmdebstrap >/dev/null; then
+            say "installing mmdebstrap"
+            apt-get -o DPkg::Lock::Timeout=600 update -qq
+            DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+                --no-install-recommends mmdebstrap
+        fi
+    ) 9>/run/lock/vesker-fresh-check-apt.lock
 fi
 
 # This machine's Debian sources, one-line style and without options, so the

@@ -42,7 +42,8 @@ public:
     QString display() const { return name; }
     bool running() const { return process.state() == QProcess::Running; }
     qint64 pid() const { return process.processId(); }
-    QString log() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+    // What it printed so far; nothing if it was never started.
+    QString log() { return process.isOpen() ? QString::fromLocal8Bit(process.readAllStandardError()) : QString(); }
     void stop() { process.stop(); }
 
 private:
