@@ -37,6 +37,26 @@ bool hasThread(qint64 pid, const QByteArray &name)
     return false;
 }
 
+// Each thread's name, scheduler state and where in the kernel it waits: what
+// a failure message needs to tell a program stuck on its way out from one
+// that was never asked to go.
+QString threadStates(qint64 pid)
+{
+    QStringList states;
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        const QString task = tasks.next();
+        auto read = [&task](const char *name) {
+            QFile file(task + QLatin1Char('/') + QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().trimmed()) : QString();
+        };
+        const QString stat = read("stat");
+        const QString state = stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2, 1);
+        states << QStringLiteral("%1 %2 %3").arg(read("comm"), state, read("wchan"));
+    }
+    return states.join(QStringLiteral("; "));
+}
+
 const char *const chimePath = "\\WINDOWS\\Media\\tada.wav";
 
 // How many threads and open files this process has.
@@ -427,7 +447,12 @@ void TestSoundServer::closingWithHangingServerExits()
     // window manager turns into WM_DELETE_WINDOW.
     QVERIFY(activateX11Window(window));
     xdotool({"key", "--clearmodifiers", "alt+F4"});
-    QVERIFY2(program.waitForFinished(5000), "the program did not exit within 5 s");
+    if (!program.waitForFinished(5000)) {
+        const bool windowLeft = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"), 0) != 0;
+        QFAIL(qPrintable(QStringLiteral("the program did not exit within 5 s; its window %1; threads: %2")
+                             .arg(windowLeft ? QStringLiteral("is still there") : QStringLiteral("is gone"),
+                                  threadStates(program.processId()))));
+    }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }
