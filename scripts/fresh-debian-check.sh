@@ -241,17 +241,15 @@ fi
 
 # Both releases checked at once (make -j2) install it once: apt's lists lock
 # does not wait, so the second check waits here for the first.
-if ! command -v mmdebstrap >/dev/null; then
-    (
-        flock 9
-        if ! command -v mmdebstrap >/dev/null; then
-            say "installing mmdebstrap"
-            apt-get -o DPkg::Lock::Timeout=600 update -qq
-            DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-                --no-install-recommends mmdebstrap
-        fi
-    ) 9>/run/lock/vesker-fresh-check-apt.lock
-fi
+(
+    flock 9
+    if ! command -v mmdebstrap >/dev/null; then
+        say "installing mmdebstrap"
+        apt-get -o DPkg::Lock::Timeout=600 update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+            --no-install-recommends mmdebstrap
+    fi
+) 9>/run/lock/vesker-fresh-check-apt.lock
 
 # This machine's Debian sources, one-line style and without options, so the
 # new system uses the same mirrors and its own keyring. Other vendors'

@@ -25,15 +25,21 @@
 #include <sys/stat.h>
 
 namespace {
+// One of a thread's files under /proc/PID/task/TID, trimmed; empty once the
+// thread is gone.
+QByteArray taskFile(const QString &task, const char *name)
+{
+    QFile file(task + QLatin1Char('/') + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
 // Whether the process has a thread of that name.
 bool hasThread(qint64 pid, const QByteArray &name)
 {
     QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext()) {
-        QFile comm(tasks.next() + "/comm");
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+    while (tasks.hasNext())
+        if (taskFile(tasks.next(), "comm") == name)
             return true;
-    }
     return false;
 }
 
@@ -46,13 +52,9 @@ QString threadStates(qint64 pid)
     QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
     while (tasks.hasNext()) {
         const QString task = tasks.next();
-        auto read = [&task](const char *name) {
-            QFile file(task + QLatin1Char('/') + QLatin1String(name));
-            return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().trimmed()) : QString();
-        };
-        const QString stat = read("stat");
-        const QString state = stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2, 1);
-        states << QStringLiteral("%1 %2 %3").arg(read("comm"), state, read("wchan"));
+        const QByteArray stat = taskFile(task, "stat");
+        const QByteArray state = stat.mid(stat.lastIndexOf(')') + 2, 1);
+        states << QString::fromLocal8Bit(taskFile(task, "comm") + ' ' + state + ' ' + taskFile(task, "wchan"));
     }
     return states.join(QStringLiteral("; "));
 }
