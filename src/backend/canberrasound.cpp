@@ -1,5 +1,7 @@
 #include "canberrasound.h"
 
+#include "soundidentity.h"
+
 #include <alsa/asoundlib.h>
 #include <canberra.h>
 
@@ -188,6 +190,8 @@ Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, co
             return Outcome::BadSound;
         int error = ca_proplist_sets(props, key, value);
         if (error == CA_SUCCESS)
+            error = setSoundIdentity(props);
+        if (error == CA_SUCCESS)
             error = ca_context_play_full(c, soundId, props, soundFinished,
                                          reinterpret_cast<void *>(std::uintptr_t(token)));
         ca_proplist_destroy(props);
@@ -210,6 +214,7 @@ ca_context *Backend::CanberraSound::context()
         ctx = nullptr;
         return nullptr;
     }
+    setProgramIdentity(ctx);
     // Opening now picks the driver; without one the next request tries again.
     if (ca_context_open(ctx) != CA_SUCCESS) {
         ca_context_destroy(ctx);
