@@ -1,6 +1,8 @@
 // The end-of-set chime against real sound servers, started here on private
 // sockets: it reaches the server's null sink, a server started late is used
-// at the next chime, and a server that hangs never holds up the window.
+// at the next chime, and a server that hangs never holds up the window. It
+// is the program's own sound there: named as the program in the mixers, not
+// silenced with the system sounds, and at the volume the user gave it.
 // VESKER_SOUND_SERVER picks the server (pulseaudio or pipewire);
 // CANBERRA_DRIVER the way there (pulse, or alsa routed to the server).
 
@@ -17,9 +19,15 @@
 #include "platform/testhooks.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -94,6 +102,42 @@ int sinkInputs(const SoundServer &server)
     const QString out = server.pactl({"list", "short", "sink-inputs"});
     return out.isEmpty() ? -1 : int(out.split(u'\n', Qt::SkipEmptyParts).size());
 }
+
+// The same streams as a mixer reads them: index, mute, volume, properties.
+QJsonArray playingStreams(const SoundServer &server)
+{
+    return QJsonDocument::fromJson(server.pactl({"--format=json", "list", "sink-inputs"}).toUtf8()).array();
+}
+
+int peakOf(const QList<qint16> &samples)
+{
+    int peak = 0;
+    for (const qint16 sample : samples)
+        peak = qMax(peak, qAbs(int(sample)));
+    return peak;
+}
+
+// A value of the program's desktop entry, by which a desktop names it.
+QString desktopEntryValue(const QString &key)
+{
+    QFile entry(QStringLiteral(VESKER_DESKTOP_ENTRY_FILE));
+    if (!entry.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : entry.readAll().split('\n')) {
+        if (line.startsWith(key.toUtf8() + '='))
+            return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+    }
+    return {};
+}
+
+// Who plays the chime's file: this program's window (a click on the big
+// display), the program started afresh, or another client with the role of
+// the desktop's own event sounds (a system sound).
+enum class Player { Window, FreshProgram, SystemSound };
+
+// What a user does to a playing stream in a mixer: a pactl command and its
+// value, e.g. {"set-sink-input-mute", "1"}.
+using MixerChange = QStringList;
 }
 
 class TestSoundServer : public QObject
@@ -107,6 +151,12 @@ private slots:
     void restartBetweenChimes();
     void fifoThenRealFile();
     void requestMeetsPlayingChime();
+    void soundsAreTheProgramsOwn_data();
+    void soundsAreTheProgramsOwn();
+    void systemSoundsSettingLeavesChime_data();
+    void systemSoundsSettingLeavesChime();
+    void mixerSettingHoldsForNextChime_data();
+    void mixerSettingHoldsForNextChime();
     void restartsKeepResourcesBounded();
     void hangingServerKeepsWindowAnswering();
     void closingWithHangingServerExits();
@@ -121,6 +171,15 @@ private:
     // Plays the chime through PlaySoundA and waits until the sound thread
     // has carried it out.
     bool requestChime(unsigned flags = SND_FILENAME | SND_ASYNC);
+
+    // Waits until a stream plays on the server and gives it as a mixer
+    // reads it.
+    bool waitForStream(QJsonObject *stream);
+
+    // Plays the chime's file to its end and gives what reached the sink; the
+    // changes are made to its stream while it plays, as in a mixer. False
+    // (and a failed test) when something on the way failed.
+    bool play(FormFixture &f, Player player, QList<qint16> *heard, const QList<MixerChange> &changes = {});
 
     std::unique_ptr<SoundServer> server;
     double chimeSeconds = 0; // how long our chime sounds, from the file
@@ -317,6 +376,220 @@ void TestSoundServer::requestMeetsPlayingChime()
                              .arg(before)
                              .arg(chimeSeconds);
     QVERIFY2(total > before + chimeSeconds - 0.25, qPrintable(seen));
+}
+
+bool TestSoundServer::waitForStream(QJsonObject *stream)
+{
+    QJsonArray streams;
+    if (!QTest::qWaitFor(
+            [&] {
+                streams = playingStreams(*server);
+                return !streams.isEmpty();
+            },
+            10000)) {
+        QTest::qFail("no stream played on the server within 10 s", __FILE__, __LINE__);
+        return false;
+    }
+    *stream = streams.first().toObject();
+    return true;
+}
+
+bool TestSoundServer::play(FormFixture &f, Player player, QList<qint16> *heard, const QList<MixerChange> &changes)
+{
+    const auto fail = [](const QString &why) {
+        QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    };
+    SinkRecording recording(*server);
+    QString why;
+    if (!recording.start(&why))
+        return fail(why);
+
+    QTemporaryDir dir;
+    ScopedProcess other;
+    other.setProcessEnvironment(server->environment());
+    if (player == Player::Window) {
+        QTest::mouseClick(f.window->STh, Qt::LeftButton);
+    } else if (player == Player::FreshProgram) {
+        other.start(VESKER_SOUND_PROBE, {dir.filePath("report"), "20001", chimePath});
+    } else {
+        other.start("paplay", {"--property=media.role=event", Backend::soundFilePath(QString::fromLatin1(chimePath))});
+    }
+    if (player != Player::Window && !other.waitForStarted(10000))
+        return fail(other.program() + " could not be started: " + other.errorString());
+
+    if (!changes.isEmpty()) {
+        QJsonObject stream;
+        if (!waitForStream(&stream))
+            return false;
+        const QString index = QString::number(stream.value("index").toInt());
+        for (const MixerChange &change : changes) {
+            if (server->pactl({change.at(0), index, change.at(1)}).isEmpty())
+                return fail("pactl " + change.join(' ') + " failed on the playing stream");
+        }
+    }
+
+    if (player == Player::Window) {
+        if (!QTest::qWaitFor([] { return !Platform::Testing::isSoundPlaying(); }, 20000))
+            return fail("the chime did not end within 20 s");
+        if (!Platform::Testing::soundProgress().lastStarted)
+            return fail("the chime did not start");
+    } else {
+        if (!other.waitForFinished(30000))
+            return fail(other.program() + " did not end within 30 s");
+        if (other.exitStatus() != QProcess::NormalExit || other.exitCode() != 0)
+            return fail(other.program() + " failed: " + QString::fromLocal8Bit(other.readAllStandardError()));
+        QFile report(dir.filePath("report"));
+        if (player == Player::FreshProgram
+            && (!report.open(QIODevice::ReadOnly) || !report.readLine().startsWith("1 1 ")))
+            return fail("the fresh program did not start its chime");
+    }
+    *heard = recording.stop();
+    return true;
+}
+
+// Every sound the program plays carries the program's name, id and icon as
+// its desktop entry gives them, and words for the sound; not the library's
+// name and not the role of the system sounds.
+void TestSoundServer::soundsAreTheProgramsOwn_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("click on the display") << 0;
+    QTest::newRow("end of a set") << 1;
+    QTest::newRow("theme sound for a missing file") << 2;
+}
+
+void TestSoundServer::soundsAreTheProgramsOwn()
+{
+    QFETCH(int, how);
+    if (!ensureServer())
+        return;
+    FormFixture f;
+    Platform::Testing::setPlaySoundHandler(nullptr);
+    QTemporaryDir dir;
+    const QByteArray missing = QFile::encodeName(dir.filePath("tada.wav"));
+    if (how == 0) {
+        QTest::mouseClick(f.window->STh, Qt::LeftButton);
+    } else if (how == 1) {
+        QVERIFY(f.choose(0));
+        f.clickStart();
+        f.tick(5);
+        QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 1"));
+    } else {
+        PlaySoundA(missing.constData(), nullptr, SND_FILENAME | SND_ASYNC);
+    }
+    QJsonObject stream;
+    if (!waitForStream(&stream))
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
+    QCOMPARE(Platform::Testing::soundProgress().lastStarted, true);
+
+    const QJsonObject properties = stream.value("properties").toObject();
+    const auto property = [&properties](const char *key) { return properties.value(QLatin1String(key)).toString(); };
+    QCOMPARE(property("application.name"), desktopEntryValue("Name"));
+    QCOMPARE(property("application.id"), QFileInfo(QStringLiteral(VESKER_DESKTOP_ENTRY_FILE)).completeBaseName());
+    QCOMPARE(property("application.icon_name"), desktopEntryValue("Icon"));
+    // A mixer shows it as it is; a path is no name.
+    const QString name = property("media.name");
+    QVERIFY2(!name.isEmpty() && !name.contains(u'/') && name.contains(QRegularExpression("^\\w")), qPrintable(name));
+    // pactl gives PipeWire's Notification role its PulseAudio name.
+    QVERIFY2(property("media.role") != "event", qPrintable(property("media.role")));
+    if (how == 2)
+        QVERIFY2(property("event.id") == "complete", qPrintable(QJsonDocument(properties).toJson()));
+}
+
+// Muted or turned down, the system sounds go quiet; the chime stays as it
+// was. The setting is made as a desktop's mixer makes it, on a system
+// sound while it plays; the server keeps it for every system sound after.
+void TestSoundServer::systemSoundsSettingLeavesChime_data()
+{
+    QTest::addColumn<MixerChange>("change");
+    QTest::addColumn<MixerChange>("undo");
+    QTest::newRow("muted") << MixerChange{"set-sink-input-mute", "1"} << MixerChange{"set-sink-input-mute", "0"};
+    QTest::newRow("turned down") << MixerChange{"set-sink-input-volume", "10%"}
+                                 << MixerChange{"set-sink-input-volume", "100%"};
+}
+
+void TestSoundServer::systemSoundsSettingLeavesChime()
+{
+    QFETCH(MixerChange, change);
+    QFETCH(MixerChange, undo);
+    if (!ensureServer())
+        return;
+    FormFixture f;
+    Platform::Testing::setPlaySoundHandler(nullptr);
+    QList<qint16> heard;
+    if (!play(f, Player::Window, &heard))
+        return;
+    const int full = peakOf(heard);
+    QVERIFY2(qAbs(loudSeconds(heard, 44100) - chimeSeconds) < 0.25, "the chime was not heard before the change");
+
+    if (!play(f, Player::SystemSound, &heard, {change}))
+        return;
+    QList<qint16> ignored;
+    auto restore = qScopeGuard([&] { play(f, Player::SystemSound, &ignored, {undo}); });
+    // The setting holds for the system sounds: else this proves nothing.
+    if (!play(f, Player::SystemSound, &heard))
+        return;
+    QVERIFY2(peakOf(heard) < full / 4,
+             qPrintable(
+                 QStringLiteral("a system sound after the change peaked at %1 of %2").arg(peakOf(heard)).arg(full)));
+
+    if (!play(f, Player::Window, &heard))
+        return;
+    QVERIFY2(qAbs(loudSeconds(heard, 44100) - chimeSeconds) < 0.25 && peakOf(heard) > full * 9 / 10,
+             qPrintable(QStringLiteral("heard %1 s of a %2 s chime, peak %3 of %4")
+                            .arg(loudSeconds(heard, 44100))
+                            .arg(chimeSeconds)
+                            .arg(peakOf(heard))
+                            .arg(full)));
+}
+
+// Muted or turned down in a mixer while it plays, the chime stays so at the
+// next one, also after the program started afresh; the system sounds keep
+// their level. Undone in the mixer, the next chime is heard in full.
+void TestSoundServer::mixerSettingHoldsForNextChime_data()
+{
+    systemSoundsSettingLeavesChime_data();
+}
+
+void TestSoundServer::mixerSettingHoldsForNextChime()
+{
+    QFETCH(MixerChange, change);
+    QFETCH(MixerChange, undo);
+    if (!ensureServer())
+        return;
+    FormFixture f;
+    Platform::Testing::setPlaySoundHandler(nullptr);
+    QList<qint16> heard;
+    if (!play(f, Player::Window, &heard))
+        return;
+    const int full = peakOf(heard);
+    const auto seen = [&heard, full] {
+        return QStringLiteral("heard %1 s, peak %2 of %3").arg(loudSeconds(heard, 44100)).arg(peakOf(heard)).arg(full);
+    };
+
+    if (!play(f, Player::Window, &heard, {change}))
+        return;
+    QList<qint16> ignored;
+    auto restore = qScopeGuard([&] { play(f, Player::Window, &ignored, {undo}); });
+    if (!play(f, Player::Window, &heard))
+        return;
+    QVERIFY2(peakOf(heard) < full / 4, qPrintable("the next chime: " + seen()));
+    if (!play(f, Player::FreshProgram, &heard))
+        return;
+    QVERIFY2(peakOf(heard) < full / 4, qPrintable("the chime of the program started afresh: " + seen()));
+    if (!play(f, Player::SystemSound, &heard))
+        return;
+    QVERIFY2(peakOf(heard) > full * 9 / 10, qPrintable("a system sound: " + seen()));
+
+    if (!play(f, Player::Window, &heard, {undo}))
+        return;
+    restore.dismiss();
+    if (!play(f, Player::Window, &heard))
+        return;
+    QVERIFY2(qAbs(loudSeconds(heard, 44100) - chimeSeconds) < 0.25 && peakOf(heard) > full * 9 / 10,
+             qPrintable("the chime after the undo: " + seen()));
 }
 
 // Restart after restart with a chime between each: the threads and open

@@ -2,7 +2,9 @@
 
 // Real sound servers for tests: PulseAudio, or PipeWire with WirePlumber and
 // its PulseAudio service, each with a null sink "s", in a private runtime
-// folder with private sockets, started and ended by process id. A recorder
+// folder with private sockets, started and ended by process id. Each keeps
+// the volumes of streams as a desktop session's does (PulseAudio's
+// module-stream-restore, WirePlumber's own), in a private home. A recorder
 // reads what reaches the sink from its monitor.
 // Helpers return a result (and say why on failure); none of them fails the
 // test itself.
@@ -34,8 +36,8 @@ public:
     static QStringList missingPrograms(Kind kind)
     {
         const QStringList needed = kind == Kind::PulseAudio
-            ? QStringList{"pulseaudio", "dbus-daemon", "pactl", "parec"}
-            : QStringList{"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec"};
+            ? QStringList{"pulseaudio", "dbus-daemon", "pactl", "parec", "paplay"}
+            : QStringList{"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec", "paplay"};
         QStringList missing;
         for (const QString &program : needed) {
             if (QStandardPaths::findExecutable(program).isEmpty())
@@ -95,7 +97,7 @@ public:
             if (!launch("pulseaudio",
                         {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
                          "--log-target=stderr", "-L", "module-native-protocol-unix socket=" + socket(), "-L",
-                         "module-null-sink sink_name=s"},
+                         "module-null-sink sink_name=s", "-L", "module-stream-restore"},
                         why))
                 return false;
             return waitFor(
