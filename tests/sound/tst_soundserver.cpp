@@ -135,10 +135,25 @@ QString desktopEntryValue(const QString &key)
 // the desktop's own event sounds (a system sound).
 enum class Player { Window, FreshProgram, SystemSound };
 
+QString playerName(Player player)
+{
+    switch (player) {
+    case Player::Window:
+        return QStringLiteral("the chime from the window");
+    case Player::FreshProgram:
+        return QStringLiteral("the chime from the program started afresh");
+    case Player::SystemSound:
+        return QStringLiteral("a system sound");
+    }
+    return {};
+}
+
 // What a user does to a playing stream in a mixer: a pactl command and its
 // value, e.g. {"set-sink-input-mute", "1"}.
 using MixerChange = QStringList;
 }
+
+Q_DECLARE_METATYPE(Player)
 
 class TestSoundServer : public QObject
 {
@@ -153,10 +168,8 @@ private slots:
     void requestMeetsPlayingChime();
     void soundsAreTheProgramsOwn_data();
     void soundsAreTheProgramsOwn();
-    void systemSoundsSettingLeavesChime_data();
-    void systemSoundsSettingLeavesChime();
-    void mixerSettingHoldsForNextChime_data();
-    void mixerSettingHoldsForNextChime();
+    void settingStaysWithItsSounds_data();
+    void settingStaysWithItsSounds();
     void restartsKeepResourcesBounded();
     void hangingServerKeepsWindowAnswering();
     void closingWithHangingServerExits();
@@ -498,22 +511,35 @@ void TestSoundServer::soundsAreTheProgramsOwn()
         QVERIFY2(property("event.id") == "complete", qPrintable(QJsonDocument(properties).toJson()));
 }
 
-// Muted or turned down, the system sounds go quiet; the chime stays as it
-// was. The setting is made as a desktop's mixer makes it, on a system
-// sound while it plays; the server keeps it for every system sound after.
-void TestSoundServer::systemSoundsSettingLeavesChime_data()
+// A setting made in a mixer on a sound while it plays stays with the sounds
+// of its entry on the server: the system sounds muted or turned down (as a
+// desktop's sound settings do, here on a system sound) leave the chime at its
+// level; the chime muted or turned down stays so at the next chime, also
+// from the program started afresh, and leaves the system sounds at theirs.
+// Undone, the next such sound is heard in full again.
+void TestSoundServer::settingStaysWithItsSounds_data()
 {
     QTest::addColumn<MixerChange>("change");
     QTest::addColumn<MixerChange>("undo");
-    QTest::newRow("muted") << MixerChange{"set-sink-input-mute", "1"} << MixerChange{"set-sink-input-mute", "0"};
-    QTest::newRow("turned down") << MixerChange{"set-sink-input-volume", "10%"}
-                                 << MixerChange{"set-sink-input-volume", "100%"};
+    QTest::addColumn<Player>("setOn");
+    QTest::addColumn<QList<Player>>("quiet");
+    QTest::addColumn<QList<Player>>("unchanged");
+    const MixerChange mute{"set-sink-input-mute", "1"}, unmute{"set-sink-input-mute", "0"};
+    const MixerChange turnDown{"set-sink-input-volume", "10%"}, turnUp{"set-sink-input-volume", "100%"};
+    const QList<Player> system{Player::SystemSound}, chime{Player::Window, Player::FreshProgram};
+    QTest::newRow("system sounds muted") << mute << unmute << Player::SystemSound << system << chime;
+    QTest::newRow("system sounds turned down") << turnDown << turnUp << Player::SystemSound << system << chime;
+    QTest::newRow("chime muted") << mute << unmute << Player::Window << chime << system;
+    QTest::newRow("chime turned down") << turnDown << turnUp << Player::Window << chime << system;
 }
 
-void TestSoundServer::systemSoundsSettingLeavesChime()
+void TestSoundServer::settingStaysWithItsSounds()
 {
     QFETCH(MixerChange, change);
     QFETCH(MixerChange, undo);
+    QFETCH(Player, setOn);
+    QFETCH(QList<Player>, quiet);
+    QFETCH(QList<Player>, unchanged);
     if (!ensureServer())
         return;
     FormFixture f;
@@ -522,74 +548,41 @@ void TestSoundServer::systemSoundsSettingLeavesChime()
     if (!play(f, Player::Window, &heard))
         return;
     const int full = peakOf(heard);
-    QVERIFY2(qAbs(loudSeconds(heard, 44100) - chimeSeconds) < 0.25, "the chime was not heard before the change");
-
-    if (!play(f, Player::SystemSound, &heard, {change}))
-        return;
-    QList<qint16> ignored;
-    auto restore = qScopeGuard([&] { play(f, Player::SystemSound, &ignored, {undo}); });
-    // The setting holds for the system sounds: else this proves nothing.
-    if (!play(f, Player::SystemSound, &heard))
-        return;
-    QVERIFY2(peakOf(heard) < full / 4,
-             qPrintable(
-                 QStringLiteral("a system sound after the change peaked at %1 of %2").arg(peakOf(heard)).arg(full)));
-
-    if (!play(f, Player::Window, &heard))
-        return;
-    QVERIFY2(qAbs(loudSeconds(heard, 44100) - chimeSeconds) < 0.25 && peakOf(heard) > full * 9 / 10,
-             qPrintable(QStringLiteral("heard %1 s of a %2 s chime, peak %3 of %4")
-                            .arg(loudSeconds(heard, 44100))
-                            .arg(chimeSeconds)
-                            .arg(peakOf(heard))
-                            .arg(full)));
-}
-
-// Muted or turned down in a mixer while it plays, the chime stays so at the
-// next one, also after the program started afresh; the system sounds keep
-// their level. Undone in the mixer, the next chime is heard in full.
-void TestSoundServer::mixerSettingHoldsForNextChime_data()
-{
-    systemSoundsSettingLeavesChime_data();
-}
-
-void TestSoundServer::mixerSettingHoldsForNextChime()
-{
-    QFETCH(MixerChange, change);
-    QFETCH(MixerChange, undo);
-    if (!ensureServer())
-        return;
-    FormFixture f;
-    Platform::Testing::setPlaySoundHandler(nullptr);
-    QList<qint16> heard;
-    if (!play(f, Player::Window, &heard))
-        return;
-    const int full = peakOf(heard);
-    const auto seen = [&heard, full] {
-        return QStringLiteral("heard %1 s, peak %2 of %3").arg(loudSeconds(heard, 44100)).arg(peakOf(heard)).arg(full);
+    const auto seen = [this, &heard, full](Player player) {
+        return QStringLiteral("%1: heard %2 s of a %3 s sound, peak %4 of %5")
+            .arg(playerName(player))
+            .arg(loudSeconds(heard, 44100))
+            .arg(chimeSeconds)
+            .arg(peakOf(heard))
+            .arg(full);
     };
+    const auto inFull = [this, &heard, full] {
+        return qAbs(loudSeconds(heard, 44100) - chimeSeconds) < 0.25 && peakOf(heard) > full * 9 / 10;
+    };
+    QVERIFY2(inFull(), qPrintable(seen(Player::Window)));
 
-    if (!play(f, Player::Window, &heard, {change}))
+    if (!play(f, setOn, &heard, {change}))
         return;
     QList<qint16> ignored;
-    auto restore = qScopeGuard([&] { play(f, Player::Window, &ignored, {undo}); });
-    if (!play(f, Player::Window, &heard))
-        return;
-    QVERIFY2(peakOf(heard) < full / 4, qPrintable("the next chime: " + seen()));
-    if (!play(f, Player::FreshProgram, &heard))
-        return;
-    QVERIFY2(peakOf(heard) < full / 4, qPrintable("the chime of the program started afresh: " + seen()));
-    if (!play(f, Player::SystemSound, &heard))
-        return;
-    QVERIFY2(peakOf(heard) > full * 9 / 10, qPrintable("a system sound: " + seen()));
+    auto restore = qScopeGuard([&] { play(f, setOn, &ignored, {undo}); });
+    // Quiet where it should be: else the rest proves nothing.
+    for (const Player player : quiet) {
+        if (!play(f, player, &heard))
+            return;
+        QVERIFY2(peakOf(heard) < full / 4, qPrintable(seen(player)));
+    }
+    for (const Player player : unchanged) {
+        if (!play(f, player, &heard))
+            return;
+        QVERIFY2(inFull(), qPrintable(seen(player)));
+    }
 
-    if (!play(f, Player::Window, &heard, {undo}))
+    if (!play(f, setOn, &heard, {undo}))
         return;
     restore.dismiss();
-    if (!play(f, Player::Window, &heard))
+    if (!play(f, setOn, &heard))
         return;
-    QVERIFY2(qAbs(loudSeconds(heard, 44100) - chimeSeconds) < 0.25 && peakOf(heard) > full * 9 / 10,
-             qPrintable("the chime after the undo: " + seen()));
+    QVERIFY2(inFull(), qPrintable("after the undo, " + seen(setOn)));
 }
 
 // Restart after restart with a chime between each: the threads and open
