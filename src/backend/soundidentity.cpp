@@ -14,9 +14,10 @@ void Backend::setProgramIdentity(ca_context *context)
 int Backend::setSoundIdentity(ca_proplist *sound)
 {
     // Without a role of ours the sound would be an "event", which muting the
-    // system sounds silences. The servers keep volumes by role before
-    // anything else, so a role that is the program's id is a volume of the
-    // program's own; no policy of theirs acts on it (docs/sound.md).
+    // system sounds silences. The servers keep a stream's volume under its
+    // role (newer WirePlumber: under its application id), so a role that is
+    // the program's id keeps a volume of the program's own; no policy of
+    // theirs acts on a role it does not know (docs/sound.md).
     int error = ca_proplist_sets(sound, CA_PROP_MEDIA_ROLE, VESKER_DESKTOP_ID);
     // Else the file's path stands in the mixers.
     if (error == CA_SUCCESS)
