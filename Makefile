@@ -58,10 +58,12 @@ format:
 	scripts/install-deps.sh format
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# The .deb's own members are written with the umask's modes: 022 gives every
+# builder the same package.
 package:
 	scripts/install-deps.sh package
 	$(MAKE) build
-	cmake --build $(BUILD) --target package
+	umask 022 && cmake --build $(BUILD) --target package
 
 # `make test`, `make run` and the package as a newcomer meets them: a minimal
 # Debian 12 and a minimal Debian 13, each with only git and make, the current

@@ -53,8 +53,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # the program uses it; without either it says which package is missing).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse, qt6-wayland")
 
-# Without dpkg-shlibdeps CPack would quietly leave the libraries out of
-# Depends; stop instead.
+# Read by cpack before it packages. Without dpkg-shlibdeps CPack would quietly
+# leave the libraries out of Depends; stop instead. Then the package's time.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/VeskerCPackChecks.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [[
 if(CPACK_GENERATOR STREQUAL "DEB")
@@ -66,5 +66,11 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     endif()
 endif()
 ]])
+file(APPEND ${CPACK_PROJECT_CONFIG_FILE} "include(\"${CMAKE_CURRENT_LIST_DIR}/PackageTime.cmake\")\n")
+# What PackageTime.cmake takes the package's time from when SOURCE_DATE_EPOCH
+# is not set: the commit checked out in the source tree.
+find_package(Git QUIET)
+set(CPACK_VESKER_GIT "${GIT_EXECUTABLE}")
+set(CPACK_VESKER_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 
 include(CPack)

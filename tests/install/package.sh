@@ -52,6 +52,29 @@ for pkg in qt6-qpa-plugins sound-theme-freedesktop fonts-liberation2; do
 done
 [ -z "$missing" ] || fail "the package lacks:$missing"
 
+# Every time the package holds is the one it is built for, whoever builds it
+# and whenever: SOURCE_DATE_EPOCH, else the commit's time (where the source is
+# a checkout this user may read). Each entry is owned by root.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)}
+if [ -n "$epoch" ]; then
+    # The ar header: name (16 bytes), then the time (12), size at byte 48.
+    perl -e 'open(my $f, "<", $ARGV[0]) or die; binmode $f; read($f, my $magic, 8);
+             while (read($f, my $h, 60) == 60) {
+                 my ($name, $time, $size) = (substr($h, 0, 16), substr($h, 16, 12), substr($h, 48, 10));
+                 $name =~ s/\s+$//; printf "%s %d\n", $name, $time; seek($f, $size + $size % 2, 1);
+             }' "$deb" >"$out/members"
+    awk -v t="$epoch" '$2 != t' "$out/members" >"$out/wrong"
+    [ ! -s "$out/wrong" ] || fail "ar members not dated $epoch: $(cat "$out/wrong")"
+    when=$(TZ=UTC0 date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+    for member in control.tar.gz data.tar.gz; do
+        ar p "$deb" "$member" | TZ=UTC0 tar -tzv --full-time \
+            | awk -v w="$when" '$2 != "root/root" || $4 " " $5 != w' >"$out/wrong"
+        [ ! -s "$out/wrong" ] || fail "$member entries not root's of $when: $(head -n 5 "$out/wrong")"
+    done
+else
+    echo "package times not checked: no SOURCE_DATE_EPOCH and no commit to read"
+fi
+
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root
 doc=$root/usr/share/doc/vesker-timer
