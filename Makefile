@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 WERROR_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 FRESH_SUITES ?= bookworm trixie
 
-.PHONY: run test build configure bench screenshot sanitize package format fresh-check $(addprefix fresh-check-,$(FRESH_SUITES)) clean
+.PHONY: run test build configure bench screenshot sanitize package reproducible-check format fresh-check $(addprefix fresh-check-,$(FRESH_SUITES)) clean
 
 # Only the program and what it needs: the test programs are built by `make test`.
 run:
@@ -52,6 +52,13 @@ sanitize:
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The package of the current commit built twice by reprotest, the second
+# build in another folder, at another time, as another user and so on;
+# diffoscope shows any difference. scripts/reproducible-check.sh says what.
+reproducible-check:
+	scripts/install-deps.sh reproducible
+	JOBS=$(JOBS) scripts/reproducible-check.sh
 
 # The layout .clang-format describes, over every C++ file git tracks.
 format:

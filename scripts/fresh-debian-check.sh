@@ -216,6 +216,8 @@ if [ -n "${inside:-}" ]; then
         [ "$test_status" -eq 0 ] || status=1
         window make-run "$home/vesker/build/bin/vesker" 'make -C vesker run' || status=1
         step make-package 'cd vesker && make package' || status=1
+        # The commit's package built twice more, varied, and compared.
+        step make-reproducible-check 'cd vesker && make reproducible-check' || status=1
     else
         # The package installed as the README says, then its program.
         sudo=""

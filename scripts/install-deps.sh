@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages that a purpose needs, only those missing.
-#   install-deps.sh run|test|bench|package|format
+#   install-deps.sh run|test|bench|package|reproducible|format
 set -eu
 
 # One group a line; each purpose below takes the groups it needs.
@@ -19,14 +19,18 @@ wayland="qt6-wayland weston sway wtype x11-xserver-utils"
 desktops="mutter gnome-settings-daemon kwin-wayland kwin-style-breeze xwayland libglib2.0-bin"
 # Debian's own package checks.
 debcheck="lintian devscripts man-db mandoc"
+# Two builds of the package, the second varied (user through sudo, file order
+# through disorderfs, time through faketime, an Estonian locale), compared.
+reprotest="reprotest diffoscope-minimal xxd faketime disorderfs sudo locales-all git"
 
 case "${1:-}" in
     run) want="$build $run" ;;
     test) want="$build $run $x11 $meta $sound $wayland $desktops $debcheck" ;;
     bench) want="$build $run $x11 $meta python3 libx11-dev" ;;
     package) want="$build $run $meta $debcheck" ;;
+    reproducible) want="$build $run $meta $debcheck $reprotest" ;;
     format) want="clang-format" ;;
-    *) echo "usage: $0 run|test|bench|package|format" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|bench|package|reproducible|format" >&2; exit 2 ;;
 esac
 
 missing=""
