@@ -92,9 +92,12 @@ fi
 say "commit $(git -C "$work/source" log -1 --format='%h %s')"
 # The build command runs in a cleared environment that reprotest fills; the
 # calling make's flags stay out of it.
+# The first build on half the CPUs, the second on more.
+half=$(($(nproc) / 2))
+[ "$half" -ge 1 ] || half=1
 status=0
 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL TMPDIR="$work" \
-    reprotest --verbosity 1 --store-dir "$work/results" --min-cpus "$jobs" --vary "$vary" \
+    reprotest --verbosity 1 --store-dir "$work/results" --min-cpus "$half" --vary "$vary" \
     ${extra:+--extra-build "$extra"} \
     -s "$work/source" "make package JOBS=$jobs" 'build/*.deb' || status=$?
 if [ "$status" -ne 0 ]; then
