@@ -63,6 +63,8 @@ if [ -n "$epoch" ]; then
                  my ($name, $time, $size) = (substr($h, 0, 16), substr($h, 16, 12), substr($h, 48, 10));
                  $name =~ s/\s+$//; printf "%s %d\n", $name, $time; seek($f, $size + $size % 2, 1);
              }' "$deb" >"$out/members"
+    [ "$(cut -d' ' -f1 "$out/members" | tr '\n' ' ')" = "debian-binary control.tar.gz data.tar.gz " ] \
+        || fail "ar members: $(cat "$out/members")"
     awk -v t="$epoch" '$2 != t' "$out/members" >"$out/wrong"
     [ ! -s "$out/wrong" ] || fail "ar members not dated $epoch: $(cat "$out/wrong")"
     when=$(TZ=UTC0 date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
