@@ -53,8 +53,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # the program uses it; without either it says which package is missing).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse, qt6-wayland")
 
-# Read by cpack before it packages. Without dpkg-shlibdeps CPack would quietly
-# leave the libraries out of Depends; stop instead. Then the package's time.
+# Read by cpack before it packages: without dpkg-shlibdeps CPack would quietly
+# leave the libraries out of Depends, so it stops instead; then it sets the
+# package's time (PackageTime.cmake).
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/VeskerCPackChecks.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [[
 if(CPACK_GENERATOR STREQUAL "DEB")
