@@ -27,6 +27,27 @@ xcb_atom_t atom(xcb_connection_t *x, const char *name)
     return found;
 }
 
+// Switches the ICCCM urgency hint in the window's WM_HINTS, keeping the
+// other hints Qt set there. The client owns WM_HINTS: window managers read
+// the hint but leave it to the client to clear.
+void setUrgencyHint(xcb_connection_t *x, xcb_window_t window, bool on)
+{
+    constexpr std::uint32_t urgencyHint = 1 << 8;
+    constexpr int fields = 9; // flags, input, initial state, icon pixmap, window, x, y, mask, group
+    std::uint32_t hints[fields] = {};
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, fields), nullptr);
+    if (reply && reply->format == 32)
+        std::memcpy(hints, xcb_get_property_value(reply),
+                    std::size_t(qBound(0, xcb_get_property_value_length(reply), int(sizeof hints))));
+    std::free(reply);
+    const std::uint32_t flags = on ? hints[0] | urgencyHint : hints[0] & ~urgencyHint;
+    if (flags == hints[0])
+        return; // as asked already (no WM_HINTS at all: no urgency)
+    hints[0] = flags;
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, fields, hints);
+}
+
 // The window's screen's root, where requests to the window manager go.
 xcb_window_t rootOf(xcb_connection_t *x, xcb_window_t window)
 {
@@ -89,6 +110,7 @@ void Backend::setX11DemandsAttention(QWindow *window, bool on)
     message.data.data32[3] = 1; // from an application
     xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
+    setUrgencyHint(x, id, on);
     xcb_flush(x);
 }
 

@@ -19,9 +19,11 @@ void flushWindowSystem();
 // native window exists.
 void setX11IconName(QWindow *window, const QString &name);
 
-// Switches the window's _NET_WM_STATE_DEMANDS_ATTENTION on or off through
-// the window manager, as EWMH asks of a mapped window. The window manager
-// clears it itself when the window is activated. Does nothing off X11 or
+// Switches the window's attention marks on or off together: its
+// _NET_WM_STATE_DEMANDS_ATTENTION, through the window manager as EWMH asks
+// of a mapped window, and the ICCCM urgency hint in its WM_HINTS, which some
+// panels and window managers read instead. The window manager clears only
+// the first itself when the window is activated. Does nothing off X11 or
 // before the native window exists.
 void setX11DemandsAttention(QWindow *window, bool on);
 

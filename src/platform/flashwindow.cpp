@@ -22,8 +22,9 @@ Platform::Testing::FlashWindowHandler &handler()
 // One flash of the title bar and task-bar button is the window's
 // demands-attention state switched on for half a cycle and off for the other
 // half. The last flash stays on: the mark lasts until the user activates the
-// window, when the window manager clears it and so does the program, unless
-// the window is active already, which needs no mark. Everything runs on
+// window, when the program clears it (the window manager clears only its own
+// state, not the urgency hint), unless the window is active already, which
+// needs no mark. Everything runs on
 // timers of the GUI thread, and only while flashing: a lasting mark waits
 // for the window's activation, not on a timer.
 class Flasher : public QObject

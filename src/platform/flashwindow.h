@@ -18,7 +18,7 @@ struct FLASHWINFO
 };
 
 // Asks the desktop to draw attention to the window uCount times: its
-// demands-attention state goes on and off once per cycle, on timers of the
+// demands-attention state and urgency hint go on and off once per cycle, on timers of the
 // GUI thread, and the last time stays on until the window is activated
 // (cleared at once for a window that is active by then). A new request
 // replaces a running one; a window still marked from an earlier request

@@ -1,6 +1,8 @@
 // Flashing a window on a real X server with a window manager: the window's
-// _NET_WM_STATE_DEMANDS_ATTENTION as the window manager publishes it, and
-// the mark the last flash leaves until the window is activated.
+// _NET_WM_STATE_DEMANDS_ATTENTION as the window manager publishes it, its
+// ICCCM urgency hint (which some panels read instead, and which only the
+// program clears), and the marks the last flash leaves until the window is
+// activated.
 #include "platform/flashwindow.h"
 #include "platform/testhooks.h"
 #include "testmain.h"
@@ -15,9 +17,29 @@
 #include <QWindow>
 #include <memory>
 
-// Watches one window's demands-attention state through xprop and keeps the
-// sequence of states it went through, starting with the first one read, and
-// when each was first seen (milliseconds since the watch started).
+#include <xcb/xcb.h>
+
+// Whether the window's WM_HINTS carry the ICCCM urgency hint, read on the
+// X server through this program's own connection.
+bool urgencyHint(WId window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *x = x11 ? x11->connection() : nullptr;
+    if (!x)
+        return false;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, xcb_window_t(window), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 1), nullptr);
+    bool urgent = false;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        urgent = *static_cast<const std::uint32_t *>(xcb_get_property_value(reply)) & (1 << 8);
+    std::free(reply);
+    return urgent;
+}
+
+// Watches one window's demands-attention state (through xprop, as the
+// window manager publishes it) and its urgency hint, and keeps the sequence
+// of values each went through, starting with the first one read, and when
+// each state was first seen (milliseconds since the watch started).
 class AttentionWatch
 {
 public:
@@ -26,6 +48,7 @@ public:
     {
         clock.start();
         states << read();
+        urgent << urgencyHint(id);
         times << 0;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [this] {
@@ -34,14 +57,19 @@ public:
                 states << now;
                 times << clock.elapsed();
             }
+            if (urgencyHint(id) != urgent.last())
+                urgent << !urgent.last();
         });
         poll.start();
     }
 
     bool read() const { return xprop(id, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION"); }
+    // Either mark, as a panel may read either.
+    bool marked() const { return read() || urgencyHint(id); }
 
     WId id;
     QList<bool> states;
+    QList<bool> urgent;
     QList<qint64> times;
     QElapsedTimer clock;
     QTimer poll;
@@ -136,9 +164,12 @@ void TestFlashWindow::flashesTwiceThenStaysMarked()
 
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, (States{false, true, false, true}), 10000);
     QTRY_VERIFY(!Platform::Testing::isFlashing());
-    // The flashing is over; the mark stays for whoever looks later.
+    // The flashing is over; the marks stay for whoever looks later, the
+    // urgency hint having flashed with the state.
     QVERIFY(watch.read());
+    QVERIFY(urgencyHint(target->winId()));
     QCOMPARE(watch.states, (States{false, true, false, true}));
+    QCOMPARE(watch.urgent, (States{false, true, false, true}));
     QVERIFY(!target->isActiveWindow());
 }
 
@@ -169,39 +200,55 @@ void TestFlashWindow::twoFlashesTakeOneAndAHalfCycles()
 void TestFlashWindow::activationClearsTheMark_data()
 {
     QTest::addColumn<States>("seenBefore");
+    QTest::addColumn<bool>("click"); // else a task bar's activation request
 
     // The user comes to the window while it flashes: the flash ends there.
-    QTest::newRow("while flashing") << States{false, true};
+    QTest::newRow("while flashing, activated by the task bar") << States{false, true} << false;
+    QTest::newRow("while flashing, clicked") << States{false, true} << true;
     // ... or later, while the mark lasts.
-    QTest::newRow("after the flash") << States{false, true, false, true};
+    QTest::newRow("after the flash, activated by the task bar") << States{false, true, false, true} << false;
+    QTest::newRow("after the flash, clicked") << States{false, true, false, true} << true;
 }
 
+// The window manager drops its own state as the window is activated; the
+// urgency hint goes only because the program clears it.
 void TestFlashWindow::activationClearsTheMark()
 {
     QFETCH(States, seenBefore);
+    QFETCH(bool, click);
 
     AttentionWatch watch(target->winId());
     const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&info));
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, seenBefore, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.urgent, seenBefore, 5000);
     if (seenBefore.size() == 4)
         QTRY_VERIFY(!Platform::Testing::isFlashing());
 
-    QVERIFY(makeActive(target.get()));
+    if (click) {
+        const QString id = QString::number(target->winId());
+        xdotool({"mousemove", "--window", id, "100", "75", "click", "1"});
+        QVERIFY(QTest::qWaitForWindowActive(target.get(), 20000));
+    } else {
+        QVERIFY(makeActive(target.get()));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, seenBefore + States{false}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.urgent, seenBefore + States{false}, 5000);
     QVERIFY(!Platform::Testing::isFlashing());
 
     // Working elsewhere again brings no mark back: the request is over.
     QVERIFY(makeActive(other.get()));
-    QVERIFY(!watch.read());
+    QVERIFY(!watch.marked());
     const QList<bool> settled = watch.states;
     QCOMPARE(settled, seenBefore + States{false});
+    QCOMPARE(watch.urgent, settled);
 
     // The next set marks it again.
     QVERIFY(FlashWindowEx(&info));
     QTRY_COMPARE_WITH_TIMEOUT(watch.states, (settled + States{true, false, true}), 10000);
     QTRY_VERIFY(!Platform::Testing::isFlashing());
     QVERIFY(watch.read());
+    QTRY_COMPARE_WITH_TIMEOUT(watch.urgent, (settled + States{true, false, true}), 5000);
 }
 
 // The user is in the window when the set ends: no mark is left for later.
@@ -212,11 +259,12 @@ void TestFlashWindow::activeWindowIsNotLeftMarked()
     const FLASHWINFO info = request(FLASHW_CAPTION | FLASHW_TRAY, 2);
     QVERIFY(FlashWindowEx(&info));
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isFlashing(), 10000);
-    QVERIFY(!watch.read());
+    QVERIFY(!watch.marked());
     // Not even once the user goes elsewhere.
     QVERIFY(makeActive(other.get()));
-    QVERIFY(!watch.read());
+    QVERIFY(!watch.marked());
     QCOMPARE(watch.states.last(), false);
+    QCOMPARE(watch.urgent.last(), false);
 }
 
 // A second set ends while the first one's mark still stands.
@@ -234,6 +282,7 @@ void TestFlashWindow::secondRequestWhileMarkedFlashesAgain()
     QTRY_VERIFY(!Platform::Testing::isFlashing());
     QVERIFY(watch.read());
     QCOMPARE(watch.states, (States{false, true, false, true, false, true}));
+    QTRY_COMPARE(watch.urgent, (States{false, true, false, true, false, true}));
 }
 
 void TestFlashWindow::newRequestReplacesTheRunningOne_data()
@@ -298,7 +347,7 @@ void TestFlashWindow::nullWindowDoesNothing()
     const FLASHWINFO none = request(FLASHW_CAPTION | FLASHW_TRAY, 0);
     QVERIFY(!FlashWindowEx(&none));
     QVERIFY(!Platform::Testing::isFlashing());
-    QVERIFY(!watch.read());
+    QVERIFY(!watch.marked());
 }
 
 void TestFlashWindow::seamReceivesTheRecord()
@@ -321,7 +370,7 @@ void TestFlashWindow::seamReceivesTheRecord()
     QCOMPARE(seen[0].dwTimeout, 0u);
     // The window system was not asked.
     QVERIFY(!Platform::Testing::isFlashing());
-    QVERIFY(!watch.read());
+    QVERIFY(!watch.marked());
 }
 
 VESKER_TEST_MAIN(TestFlashWindow)
