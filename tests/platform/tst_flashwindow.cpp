@@ -6,6 +6,7 @@
 #include "platform/flashwindow.h"
 #include "platform/testhooks.h"
 #include "testmain.h"
+#include "urgencyhint.h"
 #include "windowfocus.h"
 #include "xtools.h"
 
@@ -16,25 +17,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <memory>
-
-#include <xcb/xcb.h>
-
-// Whether the window's WM_HINTS carry the ICCCM urgency hint, read on the
-// X server through this program's own connection.
-bool urgencyHint(WId window)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *x = x11 ? x11->connection() : nullptr;
-    if (!x)
-        return false;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        x, xcb_get_property(x, 0, xcb_window_t(window), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 1), nullptr);
-    bool urgent = false;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        urgent = *static_cast<const std::uint32_t *>(xcb_get_property_value(reply)) & (1 << 8);
-    std::free(reply);
-    return urgent;
-}
 
 // Watches one window's demands-attention state (through xprop, as the
 // window manager publishes it) and its urgency hint, and keeps the sequence

@@ -2,7 +2,8 @@
 // mutter and KWin, each with XWayland, started on private sockets. The real
 // window (its helper program) ends a set while another window has the
 // focus; the mark must outlast the flash and go when the window is
-// activated. On X11 the compositor publishes the mark in _NET_WM_STATE; on
+// activated. On X11 the compositor publishes the mark in _NET_WM_STATE, and
+// the window carries the urgency hint beside it; on
 // native Wayland KWin tells its scripts. And the launch feedback of a
 // program started with an X11 startup id: on native Wayland, as GNOME Shell
 // starts it, mutter ends the launch once the window asks for activation
@@ -12,6 +13,7 @@
 #include "desktopsessions.h"
 #include "startupmessages.h"
 #include "testmain.h"
+#include "urgencyhint.h"
 #include "windowfocus.h"
 #include "windowhelper.h"
 #include "xtools.h"
@@ -42,9 +44,16 @@ void useSessionX(const DesktopSession &session)
     }
 }
 
+// Both marks, as the program sets and clears them together: the window
+// manager's state and the window's urgency hint.
 bool x11Marked(WId window)
 {
-    return xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+    return xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION") && urgencyHint(window);
+}
+
+bool x11Unmarked(WId window)
+{
+    return !xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION") && !urgencyHint(window);
 }
 
 // KWin's view of the window captioned `caption`: "attention A active B",
@@ -109,7 +118,7 @@ void TestDesktopAttention::markLastsUntilActivated()
         xdotool({"windowminimize", QString::number(window)});
         QTRY_VERIFY_WITH_TIMEOUT(xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 10000);
         QVERIFY(activateX11Window(other));
-        QVERIFY(!x11Marked(window));
+        QVERIFY(x11Unmarked(window));
         helper.command("start");
         QVERIFY2(helper.waitFor("sets 1"), qPrintable(session.log()));
         QTRY_VERIFY_WITH_TIMEOUT(x11Marked(window), 10000);
@@ -119,7 +128,7 @@ void TestDesktopAttention::markLastsUntilActivated()
         QVERIFY(x11Marked(window));
 
         QVERIFY(activateX11Window(window));
-        QTRY_VERIFY_WITH_TIMEOUT(!x11Marked(window), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(x11Unmarked(window), 10000);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, QStringLiteral("Other")),
                                   QStringLiteral("attention false active true"), 20000);
