@@ -1,7 +1,9 @@
 #include "displayprobe.h"
+#include "windowchoice.h"
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPoint>
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
+#include <xdg-output-unstable-v1-client.h>
 
 namespace {
 
@@ -25,6 +28,10 @@ namespace {
 // working window systems, while without it the start rests on the compositor.
 constexpr qint64 xDeadlineMs = 1000;
 constexpr qint64 waylandAloneDeadlineMs = 3000;
+// A compositor that starts its X server with the first X client publishes
+// Xft.dpi about a second after that: the choice waits for it, where it
+// rests on it, for as long as a start resting on the compositor alone.
+constexpr qint64 xftDpiDeadlineMs = 3000;
 
 qint64 remaining(const QElapsedTimer &clock, qint64 deadline)
 {
@@ -35,38 +42,75 @@ qint64 remaining(const QElapsedTimer &clock, qint64 deadline)
 
 // The X client library waits for the server's reply to its connection setup
 // without a bound, and would hold the thread that asked for good. So a child
-// process asks; it reports "<dpi>\n" on a pipe and is killed by its pid once
-// the deadline has passed. Nothing it does can touch the program's own state.
-int xftDpi(xcb_connection_t *connection, int screenNumber)
+// process asks; it reports "<dpi> <width> <height>\n" on a pipe (Xft.dpi, 0
+// when unset, and the screen's size), then, where Xft.dpi was unset, "<dpi>\n"
+// once the server publishes it. It is killed by its pid once it is no longer
+// listened to. Nothing it does can touch the program's own state.
+
+// Xft.dpi in RESOURCE_MANAGER's text, or 0 when unset or beyond reason.
+int xftDpiIn(const QByteArray &resources)
 {
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return 0;
-    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, screens.data->root,
-                                                              XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20);
+    for (const QByteArray &line : resources.split('\n')) {
+        if (line.startsWith("Xft.dpi:")) {
+            const double dpi = line.mid(8).trimmed().toDouble();
+            return dpi >= 1 && dpi <= 2000 ? qRound(dpi) : 0;
+        }
+    }
+    return 0;
+}
+
+int xftDpi(xcb_connection_t *connection, xcb_window_t root)
+{
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER,
+                                                              XCB_ATOM_STRING, 0, 1 << 20);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
     if (!reply)
         return 0;
     const QByteArray resources(static_cast<const char *>(xcb_get_property_value(reply)),
                                xcb_get_property_value_length(reply));
     std::free(reply);
-    for (const QByteArray &line : resources.split('\n')) {
-        if (line.startsWith("Xft.dpi:"))
-            return qRound(line.mid(8).trimmed().toDouble());
-    }
-    return 0;
+    return xftDpiIn(resources);
+}
+
+bool report(int out, const char *format, ...)
+{
+    char line[64];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return length > 0 && write(out, line, size_t(length)) == length;
 }
 
 [[noreturn]] void answerForX(const QByteArray &display, int out)
 {
-    int screen = 0;
-    xcb_connection_t *connection = xcb_connect(display.constData(), &screen);
-    if (xcb_connection_has_error(connection) == 0) {
-        char line[32];
-        const int length = std::snprintf(line, sizeof line, "%d\n", xftDpi(connection, screen));
-        if (write(out, line, size_t(length)) != length)
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(display.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection) != 0)
+        _exit(0);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem) {
+        report(out, "0 0 0\n");
+        _exit(0);
+    }
+    const xcb_window_t root = screens.data->root;
+    // Listening before the first look, a value published meanwhile is not
+    // missed.
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &events);
+    int dpi = xftDpi(connection, root);
+    if (!report(out, "%d %d %d\n", dpi, int(screens.data->width_in_pixels), int(screens.data->height_in_pixels)))
+        _exit(1);
+    while (dpi == 0) {
+        xcb_generic_event_t *event = xcb_wait_for_event(connection);
+        if (!event)
+            break; // the server went
+        const bool resources = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<xcb_property_notify_event_t *>(event)->atom == XCB_ATOM_RESOURCE_MANAGER;
+        std::free(event);
+        if (resources && (dpi = xftDpi(connection, root)) > 0 && !report(out, "%d\n", dpi))
             _exit(1);
     }
     _exit(0); // no atexit handlers, no stdio flush: those belong to the parent
@@ -120,6 +164,7 @@ public:
         const ssize_t n = ::read(input, buffer, sizeof buffer);
         if (n > 0) {
             received.append(buffer, n);
+            takeLines();
             return;
         }
         if (n < 0 && errno == EINTR)
@@ -127,20 +172,42 @@ public:
         close(input);
         input = -1;
         waitpid(child, nullptr, 0);
-        answered = received.endsWith('\n');
-        if (answered)
-            dpi = received.trimmed().toInt();
     }
 
     bool answers() const { return answered; }
     int xftDpi() const { return dpi; }
+    QSize screen() const { return screenSize; }
+    // Still listening for Xft.dpi, which it did not find at first.
+    bool mayPublishXftDpi() const { return answered && dpi == 0 && input >= 0; }
 
 private:
+    void takeLines()
+    {
+        for (qsizetype end; (end = received.indexOf('\n')) >= 0; received.remove(0, end + 1)) {
+            const QList<QByteArray> words = received.left(end).split(' ');
+            const int value = words.constFirst().toInt();
+            if (value < 0 || value > 2000)
+                continue;
+            if (!answered && words.size() == 3) {
+                answered = true;
+                dpi = value;
+                const QSize size(words[1].toInt(), words[2].toInt());
+                if (size.width() > 0 && size.width() <= 65535 && size.height() > 0 && size.height() <= 65535)
+                    screenSize = size;
+            } else if (answered && words.size() == 1 && dpi == 0) {
+                dpi = value; // published after the first look
+            }
+        }
+        if (received.size() > 256)
+            received.clear(); // not what the child writes
+    }
+
     pid_t child = -1;
     int input = -1;
     QByteArray received;
     bool answered = false;
     int dpi = 0;
+    QSize screenSize;
 };
 
 // --- Wayland compositor ---------------------------------------------------
@@ -187,7 +254,8 @@ int connectWayland(const QByteArray &name)
 }
 
 // Lists the compositor's globals, binds its outputs, and waits for their
-// scale: two round trips, read without blocking.
+// scale, current mode and logical size: two round trips, read without
+// blocking. What the compositor says is bounded before it counts.
 class WaylandProbe
 {
 public:
@@ -208,8 +276,13 @@ public:
 
     ~WaylandProbe()
     {
-        for (wl_output *output : outputs)
-            wl_output_destroy(output);
+        for (const Output &output : outputs) {
+            if (output.logical)
+                zxdg_output_v1_destroy(output.logical);
+            wl_output_destroy(output.output);
+        }
+        if (outputManager)
+            zxdg_output_manager_v1_destroy(outputManager);
         if (callback)
             wl_callback_destroy(callback);
         if (registry)
@@ -224,7 +297,37 @@ public:
     bool waiting() const { return display && !finished && !failed; }
     bool answers() const { return finished; }
     bool decorations() const { return decorationManager; }
-    int outputScale() const { return scale; }
+    int outputScale() const
+    {
+        int largest = 1;
+        for (const Output &output : outputs)
+            largest = qMax(largest, output.scale);
+        return largest;
+    }
+    // Pixels over logical size, for the output that has the most.
+    double realScale() const
+    {
+        double largest = 0;
+        for (const Output &output : outputs) {
+            const bool turned = output.transform % 2 == 1; // 90 or 270 degrees, flipped or not
+            const int pixels = turned ? output.mode.height() : output.mode.width();
+            if (pixels > 0 && output.size.width() > 0)
+                largest = qMax(largest, qBound(0.25, double(pixels) / output.size.width(), 16.0));
+        }
+        return largest;
+    }
+    // Empty unless every output told its logical place and size.
+    QSize logicalExtent() const
+    {
+        QSize extent;
+        for (const Output &output : outputs) {
+            if (output.size.isEmpty())
+                return {};
+            extent = extent.expandedTo(
+                QSize(output.position.x() + output.size.width(), output.position.y() + output.size.height()));
+        }
+        return extent;
+    }
 
     // What to poll for, after anything queued is sent.
     pollfd prepare()
@@ -253,6 +356,39 @@ public:
     }
 
 private:
+    struct Output
+    {
+        wl_output *output = nullptr;
+        zxdg_output_v1 *logical = nullptr;
+        int scale = 1;
+        int transform = 0;
+        QSize mode;
+        QPoint position;
+        QSize size;
+    };
+
+    // Limits for sizes and places in pixels, beyond which nothing is real.
+    static bool plausible(int32_t length) { return length > 0 && length <= 1 << 16; }
+    static bool plausiblePlace(int32_t at) { return at >= -(1 << 16) && at <= 1 << 16; }
+
+    Output *find(wl_output *output)
+    {
+        for (Output &known : outputs) {
+            if (known.output == output)
+                return &known;
+        }
+        return nullptr;
+    }
+
+    Output *find(zxdg_output_v1 *logical)
+    {
+        for (Output &known : outputs) {
+            if (known.logical == logical)
+                return &known;
+        }
+        return nullptr;
+    }
+
     void sync()
     {
         callback = wl_display_sync(display);
@@ -269,7 +405,13 @@ private:
             // Version 2 brings the scale; nothing later is asked for.
             auto *output = static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, 2));
             wl_output_add_listener(output, &outputListener, probe);
-            probe->outputs.append(output);
+            Output known;
+            known.output = output;
+            probe->outputs.append(known);
+        } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !probe->outputManager) {
+            // Version 1 brings the logical place and size.
+            probe->outputManager = static_cast<zxdg_output_manager_v1 *>(
+                wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
         }
     }
 
@@ -282,39 +424,87 @@ private:
         probe->callback = nullptr;
         // The first round trip listed the globals and bound the outputs; the
         // second brought what the outputs say about themselves.
-        if (++probe->roundTrips == 1 && !probe->outputs.isEmpty())
+        if (++probe->roundTrips == 1 && !probe->outputs.isEmpty()) {
+            if (probe->outputManager) {
+                for (Output &output : probe->outputs) {
+                    output.logical = zxdg_output_manager_v1_get_xdg_output(probe->outputManager, output.output);
+                    zxdg_output_v1_add_listener(output.logical, &logicalListener, probe);
+                }
+            }
             probe->sync();
-        else
+        } else {
             probe->finished = true;
+        }
     }
 
-    static void outputGeometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *,
-                               const char *, int32_t)
+    static void outputGeometry(void *data, wl_output *output, int32_t, int32_t, int32_t, int32_t, int32_t, const char *,
+                               const char *, int32_t transform)
     {
+        Output *known = static_cast<WaylandProbe *>(data)->find(output);
+        if (known && transform >= 0 && transform <= 7)
+            known->transform = transform;
     }
-    static void outputMode(void *, wl_output *, uint32_t, int32_t, int32_t, int32_t) {}
+    static void outputMode(void *data, wl_output *output, uint32_t flags, int32_t width, int32_t height, int32_t)
+    {
+        Output *known = static_cast<WaylandProbe *>(data)->find(output);
+        if (known && (flags & WL_OUTPUT_MODE_CURRENT) && plausible(width) && plausible(height))
+            known->mode = QSize(width, height);
+    }
     static void outputDone(void *, wl_output *) {}
-    static void outputScale(void *data, wl_output *, int32_t factor)
+    static void outputScale(void *data, wl_output *output, int32_t factor)
     {
-        auto *probe = static_cast<WaylandProbe *>(data);
-        probe->scale = qMax(probe->scale, factor);
+        Output *known = static_cast<WaylandProbe *>(data)->find(output);
+        if (known && factor >= 1 && factor <= 16)
+            known->scale = factor;
     }
+
+    static void logicalPosition(void *data, zxdg_output_v1 *logical, int32_t x, int32_t y)
+    {
+        Output *known = static_cast<WaylandProbe *>(data)->find(logical);
+        if (known && plausiblePlace(x) && plausiblePlace(y))
+            known->position = QPoint(qMax(0, x), qMax(0, y));
+    }
+    static void logicalSize(void *data, zxdg_output_v1 *logical, int32_t width, int32_t height)
+    {
+        Output *known = static_cast<WaylandProbe *>(data)->find(logical);
+        if (known && plausible(width) && plausible(height))
+            known->size = QSize(width, height);
+    }
+    static void logicalDone(void *, zxdg_output_v1 *) {}
+    static void logicalText(void *, zxdg_output_v1 *, const char *) {}
 
     static constexpr wl_registry_listener registryListener = {global, globalRemove};
     static constexpr wl_callback_listener callbackListener = {done};
     static constexpr wl_output_listener outputListener = {outputGeometry, outputMode, outputDone,
                                                           outputScale,    nullptr,    nullptr};
+    static constexpr zxdg_output_v1_listener logicalListener = {logicalPosition, logicalSize, logicalDone, logicalText,
+                                                                logicalText};
 
     wl_display *display = nullptr;
     wl_registry *registry = nullptr;
     wl_callback *callback = nullptr;
-    QList<wl_output *> outputs;
+    zxdg_output_manager_v1 *outputManager = nullptr;
+    QList<Output> outputs;
     int roundTrips = 0;
     bool finished = false;
     bool failed = false;
     bool decorationManager = false;
-    int scale = 1;
 };
+
+Backend::SessionOffer offerOf(const XServerProbe &x, const WaylandProbe &wayland)
+{
+    Backend::SessionOffer offer;
+    offer.xAnswers = x.answers();
+    offer.xftDpi = x.xftDpi();
+    offer.xftDpiMayFollow = x.mayPublishXftDpi();
+    offer.xScreen = x.screen();
+    offer.waylandAnswers = wayland.answers();
+    offer.serverDecorations = wayland.decorations();
+    offer.outputScale = wayland.outputScale();
+    offer.realScale = wayland.realScale();
+    offer.logicalExtent = wayland.logicalExtent();
+    return offer;
+}
 
 } // namespace
 
@@ -330,18 +520,22 @@ Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QB
     for (;;) {
         // The compositor gets the X server's second while that one may
         // still answer, and all of its own time once it cannot.
-        const bool xPending = x.fd() >= 0 && clock.elapsed() < xDeadlineMs;
+        const qint64 now = clock.elapsed();
+        const bool xPending = !x.answers() && x.fd() >= 0 && now < xDeadlineMs;
         const bool xMayServe = xPending || x.answers();
         const qint64 waylandDeadline = xMayServe ? xDeadlineMs : waylandAloneDeadlineMs;
-        const bool waylandPending = wayland.waiting() && clock.elapsed() < waylandDeadline;
-        if (!xPending && !waylandPending)
+        const bool waylandPending = wayland.waiting() && now < waylandDeadline;
+        // Once both have answered, the choice may wait on Xft.dpi.
+        const bool dpiPending = x.mayPublishXftDpi() && wayland.answers() && now < xftDpiDeadlineMs
+            && Backend::compareWindowSystems(offerOf(x, wayland)) == Backend::WindowChoice::AwaitXftDpi;
+        if (!xPending && !waylandPending && !dpiPending)
             break;
 
         pollfd fds[2] = {{-1, 0, 0}, {-1, 0, 0}};
         qint64 timeout = waylandAloneDeadlineMs;
-        if (xPending) {
+        if (xPending || dpiPending || (x.mayPublishXftDpi() && waylandPending)) {
             fds[0] = {x.fd(), POLLIN, 0};
-            timeout = remaining(clock, xDeadlineMs);
+            timeout = remaining(clock, xPending ? xDeadlineMs : xftDpiDeadlineMs);
         }
         if (waylandPending) {
             fds[1] = wayland.prepare();
@@ -358,11 +552,7 @@ Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QB
     }
     quietWayland = false;
 
-    SessionOffer offer;
-    offer.xAnswers = x.answers();
-    offer.xftDpi = x.xftDpi();
-    offer.waylandAnswers = wayland.answers();
-    offer.serverDecorations = wayland.decorations();
-    offer.outputScale = wayland.outputScale();
+    SessionOffer offer = offerOf(x, wayland);
+    offer.xftDpiMayFollow = false; // no longer listened for
     return offer;
 }

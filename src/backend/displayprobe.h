@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 
 // What the session's display servers answer, asked before Qt starts. Neither
 // the X nor the Wayland client library gives up on a server that accepts a
@@ -16,6 +17,11 @@ struct SessionOffer
     // Xft.dpi in its RESOURCE_MANAGER, or 0 when unset: what Qt's X11
     // platform scales the window by.
     int xftDpi = 0;
+    // It may still publish Xft.dpi: the probe was still listening for it
+    // when asked (never so in what probeSession() returns).
+    bool xftDpiMayFollow = false;
+    // Its (first) screen's size in pixels.
+    QSize xScreen;
 
     // The Wayland compositor named: it listed its globals and outputs before
     // its deadline.
@@ -23,14 +29,23 @@ struct SessionOffer
     // It draws window frames itself when asked (xdg-decoration, or KDE's
     // older server-decoration protocol).
     bool serverDecorations = false;
-    // The largest output scale it announces (1 when none does).
+    // The largest output scale it announces (1 when none does): a whole
+    // number, rounded up from a fractional scale.
     int outputScale = 1;
+    // The largest real scale of an output, its pixels over its logical size
+    // (xdg-output), or 0 where the compositor does not tell.
+    double realScale = 0;
+    // The outputs' logical layout, from the origin to its far corner, or
+    // empty where the compositor does not tell.
+    QSize logicalExtent;
 };
 
 // Asks the X server `xDisplay` and the compositor `waylandDisplay` (either
 // may be empty: not asked) at the same time. An X server gets about a
 // second; the compositor gets longer when the X server does not answer,
-// since the start then depends on it alone.
+// since the start then depends on it alone. Where the choice between them
+// waits on Xft.dpi (compareWindowSystems()), the X server gets up to three
+// seconds to publish it.
 SessionOffer probeSession(const QByteArray &xDisplay, const QByteArray &waylandDisplay);
 
 }

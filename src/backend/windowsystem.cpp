@@ -1,6 +1,7 @@
 #include "windowsystem.h"
 
 #include "displayprobe.h"
+#include "windowchoice.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -38,17 +39,6 @@ bool requests(const QByteArray &platforms, const QByteArray &name)
             return true;
     }
     return false;
-}
-
-// Native Wayland serves better than an X server beside it only where the
-// compositor draws the frame, so that the whole caption shows, and where it
-// would enlarge the X server's windows: outputs scaled beyond what Xft.dpi
-// has Qt draw at. Elsewhere the X server keeps what only it offers: the
-// stored position and a frame the window manager draws.
-bool waylandServesBetter(const Backend::SessionOffer &offer)
-{
-    const int xScaleDpi = offer.xftDpi > 0 ? offer.xftDpi : 96;
-    return offer.serverDecorations && offer.outputScale > 1 && xScaleDpi < 96 * offer.outputScale;
 }
 
 // The folders Qt loads platform plugins from, in the order it tries them.
@@ -108,7 +98,8 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
         requestedPlatform = "xcb";
     } else {
         const Backend::SessionOffer offer = Backend::probeSession(x, wayland);
-        if (offer.xAnswers && offer.waylandAnswers && waylandServesBetter(offer))
+        if (offer.xAnswers && offer.waylandAnswers
+            && Backend::compareWindowSystems(offer) != Backend::WindowChoice::X11)
             requestedPlatform = "wayland;xcb"; // the X server still, without Qt's Wayland plugin
         else if (offer.xAnswers)
             requestedPlatform = "xcb";

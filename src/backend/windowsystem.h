@@ -7,8 +7,9 @@
 // but its Wayland client cannot place the window and draws a title bar of
 // its own where the compositor draws none; on an X server (XWayland
 // included) the window opens where it was and the window manager draws the
-// frame. Only where the compositor draws frames and would enlarge the X
-// server's windows (blurred) does the window go to the compositor itself.
+// frame. Only where the compositor draws frames and an X window would not be
+// sharp at the desktop's scale does the window go to the compositor itself
+// (windowchoice.h).
 namespace Backend {
 
 // Tells Qt which platform to use: the user's choice (QT_QPA_PLATFORM,

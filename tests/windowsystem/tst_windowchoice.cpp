@@ -1,7 +1,9 @@
-// The window system the program chooses from what the session offers, with
-// real X servers and Wayland compositors the test starts on private sockets:
-// server-drawn frames, output scale, the X server's Xft.dpi, and servers
-// that never answer.
+// The window system the program chooses from what the session offers: the
+// rule itself over what the servers report, and the real window with real X
+// servers and Wayland compositors the test starts on private sockets:
+// server-drawn frames, output scale, who scales X clients, the X server's
+// Xft.dpi (at once, late or never), and servers that never answer.
+#include "backend/windowchoice.h"
 #include "clientenvironment.h"
 #include "commandrunner.h"
 #include "desktopsessions.h"
@@ -12,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+
+Q_DECLARE_METATYPE(Backend::WindowChoice)
 
 namespace {
 // Publishes Xft.dpi on the X server, as a desktop's settings daemon does.
@@ -76,12 +80,110 @@ class TestWindowChoice : public QObject
     Q_OBJECT
 
 private slots:
+    void ruleFollowsWhatXClientsGet_data();
+    void ruleFollowsWhatXClientsGet();
     void choiceFollowsWhatSessionOffers_data();
     void choiceFollowsWhatSessionOffers();
     void startsOnWaylandBesideSilentXServer();
     void choiceInDesktopSession_data();
     void choiceInDesktopSession();
 };
+
+using Backend::WindowChoice;
+
+void TestWindowChoice::ruleFollowsWhatXClientsGet_data()
+{
+    QTest::addColumn<bool>("frames");      // the compositor draws them
+    QTest::addColumn<int>("outputScale");  // wl_output's whole number
+    QTest::addColumn<double>("realScale"); // pixels over logical size; 0: not told
+    QTest::addColumn<QSize>("logical");    // the outputs' logical layout; empty: not told
+    QTest::addColumn<QSize>("xScreen");    // the X server's screen
+    QTest::addColumn<int>("xftDpi");       // 0: unset
+    QTest::addColumn<bool>("mayFollow");   // the probe still listens for Xft.dpi
+    QTest::addColumn<WindowChoice>("expected");
+
+    const QSize plasma(1280, 800);
+    const auto device = [&](double scale) { return QSize(qRound(1280 * scale), qRound(800 * scale)); };
+
+    // Qt's own title bar would cut the caption wherever the compositor
+    // draws no frame; X is sharp there where Xft.dpi says the scale.
+    QTest::newRow("mutter at 2 (no frames), Xft.dpi 192: X")
+        << false << 2 << 2.0 << plasma << device(2) << 192 << false << WindowChoice::X11;
+    QTest::newRow("weston (no frames), nothing told: X")
+        << false << 1 << 0.0 << QSize() << QSize(1280, 1024) << 0 << false << WindowChoice::X11;
+    QTest::newRow("KWin at 1: X") << true << 1 << 1.0 << QSize(1280, 1024) << QSize(1280, 1024) << 0 << false
+                                  << WindowChoice::X11;
+
+    // XWayland's screen in logical pixels: the compositor enlarges every X
+    // window, whatever Xft.dpi says (KWin 5.27; KWin 6 with X scaling left
+    // to the system).
+    QTest::newRow("KWin 5.27 at 2: Wayland")
+        << true << 2 << 2.0 << plasma << plasma << 0 << false << WindowChoice::Wayland;
+    QTest::newRow("KWin 5.27 at 2, Xft.dpi 192 set by hand: Wayland")
+        << true << 2 << 2.0 << plasma << plasma << 192 << false << WindowChoice::Wayland;
+    QTest::newRow("KWin 5.27 at 1.5: Wayland")
+        << true << 2 << 1.5 << plasma << plasma << 96 << false << WindowChoice::Wayland;
+    QTest::newRow("KWin 6 at 1.5, X scaled by the system: Wayland")
+        << true << 2 << 1.5 << plasma << plasma << 96 << false << WindowChoice::Wayland;
+
+    // In device pixels X clients scale themselves, sharp where Xft.dpi
+    // matches the real scale (KWin 6 by default; KWin 5.27 with X clients
+    // set to scale themselves). KWin 6 rounds a fractional scale up on
+    // wl_output.
+    QTest::newRow("KWin 6 at 1.25, Xft.dpi 120: X")
+        << true << 2 << 1.25 << plasma << device(1.25) << 120 << false << WindowChoice::X11;
+    QTest::newRow("KWin 6 at 1.5, Xft.dpi 144: X")
+        << true << 2 << 1.5 << plasma << device(1.5) << 144 << false << WindowChoice::X11;
+    QTest::newRow("KWin 6 at 2, Xft.dpi 192: X")
+        << true << 2 << 2.0 << plasma << device(2) << 192 << false << WindowChoice::X11;
+    QTest::newRow("KWin 6 at 1.5, Xft.dpi 192: X, larger and sharp")
+        << true << 2 << 1.5 << plasma << device(1.5) << 192 << false << WindowChoice::X11;
+    QTest::newRow("KWin 6 at 2, first X client, Xft.dpi not yet published: wait for it")
+        << true << 2 << 2.0 << plasma << device(2) << 0 << true << WindowChoice::AwaitXftDpi;
+    QTest::newRow("KWin 6 at 2, Xft.dpi never published: Wayland")
+        << true << 2 << 2.0 << plasma << device(2) << 0 << false << WindowChoice::Wayland;
+    QTest::newRow("KWin 6 at 2, Xft.dpi 96: Wayland, X at half the scale")
+        << true << 2 << 2.0 << plasma << device(2) << 96 << true << WindowChoice::Wayland;
+    QTest::newRow("KWin 6 at 1.5, Xft.dpi 120: Wayland, X below the scale")
+        << true << 2 << 1.5 << plasma << device(1.5) << 120 << false << WindowChoice::Wayland;
+
+    // An X server that is not the compositor's (its screen matches neither
+    // layout) says only what Xft.dpi says; nothing is waited for on it.
+    QTest::newRow("sway at 2, another X server at 192 dpi: X")
+        << true << 2 << 2.0 << QSize(960, 540) << QSize(1280, 1024) << 192 << false << WindowChoice::X11;
+    QTest::newRow("sway at 1.5, another X server at 144 dpi: X")
+        << true << 2 << 1.5 << QSize(1280, 720) << QSize(1280, 1024) << 144 << false << WindowChoice::X11;
+    QTest::newRow("sway at 2, another X server without Xft.dpi: Wayland at once")
+        << true << 2 << 2.0 << QSize(960, 540) << QSize(1280, 1024) << 0 << true << WindowChoice::Wayland;
+    // A compositor that tells no logical sizes: its whole-number scale.
+    QTest::newRow("no logical sizes, scale 2, Xft.dpi 192: X")
+        << true << 2 << 0.0 << QSize() << device(2) << 192 << false << WindowChoice::X11;
+    QTest::newRow("no logical sizes, scale 2, Xft.dpi unset: Wayland")
+        << true << 2 << 0.0 << QSize() << device(2) << 0 << true << WindowChoice::Wayland;
+}
+
+void TestWindowChoice::ruleFollowsWhatXClientsGet()
+{
+    QFETCH(bool, frames);
+    QFETCH(int, outputScale);
+    QFETCH(double, realScale);
+    QFETCH(QSize, logical);
+    QFETCH(QSize, xScreen);
+    QFETCH(int, xftDpi);
+    QFETCH(bool, mayFollow);
+    QFETCH(WindowChoice, expected);
+
+    Backend::SessionOffer offer;
+    offer.xAnswers = offer.waylandAnswers = true;
+    offer.serverDecorations = frames;
+    offer.outputScale = outputScale;
+    offer.realScale = realScale;
+    offer.logicalExtent = logical;
+    offer.xScreen = xScreen;
+    offer.xftDpi = xftDpi;
+    offer.xftDpiMayFollow = mayFollow;
+    QCOMPARE(Backend::compareWindowSystems(offer), expected);
+}
 
 void TestWindowChoice::choiceFollowsWhatSessionOffers_data()
 {
