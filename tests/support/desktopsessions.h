@@ -58,9 +58,11 @@ class DesktopSession
 public:
     enum Kind { Gnome, Kde };
 
-    explicit DesktopSession(Kind kind, int scale = 1)
+    // Scale 1 or 2; KDE also 1.25 and 1.5 (fractional, as KWin's output
+    // configuration takes them; wl_output then announces 2).
+    explicit DesktopSession(Kind kind, qreal scale = 1)
         : sessionKind(kind),
-          outputScale(scale == 2 ? 2 : 1)
+          outputScale(scale == 2 || (kind == Kde && (scale == 1.25 || scale == 1.5)) ? scale : 1)
     {
     }
     ~DesktopSession() { stop(); }
@@ -135,9 +137,9 @@ public:
     }
 
     Kind kind() const { return sessionKind; }
-    int scale() const { return outputScale; }
+    qreal scale() const { return outputScale; }
     // Logical size of its one output.
-    QSize logicalSize() const { return outputScale == 2 ? QSize(1280, 800) : QSize(1280, 1024); }
+    QSize logicalSize() const { return outputScale > 1 ? QSize(1280, 800) : QSize(1280, 1024); }
     // Socket name inside runtimeDir().
     QString waylandDisplay() const { return wayland; }
     // ":N" of its XWayland.
@@ -168,6 +170,28 @@ public:
     // settings do once the user sets the scale there. Without it X11
     // clients draw at 1x, as after a first login where KWin chose the scale.
     void setPlasmaXftDpi(bool on) { plasmaXftDpi = on; }
+    // KDE, before start(): X11 clients scale themselves (kwinrc [Xwayland]
+    // Scale, as Plasma's display settings write it): XWayland's screen is
+    // then in the output's pixels, in KWin 5.27 too (KWin 6 does so by
+    // default), and KWin 5.27 publishes no Xft.dpi.
+    void setXClientsScaleThemselves(bool on) { xClientsScale = on; }
+
+    // Publishes Xft.dpi on the session's X server, as a desktop's settings
+    // do (all of RESOURCE_MANAGER, which holds nothing else here).
+    bool publishXftDpi(int dpi)
+    {
+        const QByteArray line = "Xft.dpi:\t" + QByteArray::number(dpi) + '\n';
+        const QByteArray shown = "Xft.dpi:\\t" + QByteArray::number(dpi); // as xprop prints it
+        QByteArray resources;
+        if (!run(QStringLiteral("xprop"),
+                 {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
+                  QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
+                  QString::fromLatin1(line)})
+            || !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
+            || !resources.contains(shown))
+            return fail(QStringLiteral("cannot publish Xft.dpi on the X server: ") + QString::fromLocal8Bit(resources));
+        return true;
+    }
 
     // Every live process it started, descendants in their groups included.
     QList<qint64> processIds() const
@@ -597,18 +621,7 @@ private:
             return fail(QStringLiteral("cannot read the size of XWayland's screen"));
         if (screen != logicalSize() * outputScale)
             return true;
-        const QByteArray dpi = "Xft.dpi:\t" + QByteArray::number(96 * outputScale) + '\n';
-        const QByteArray shown = "Xft.dpi:\\t" + QByteArray::number(96 * outputScale); // as xprop prints it
-        QByteArray resources;
-        if (!run(QStringLiteral("xprop"),
-                 {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
-                  QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
-                  QString::fromLatin1(dpi)})
-            || !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
-            || !resources.contains(shown))
-            return fail(QStringLiteral("cannot publish Xft.dpi on XWayland's root window: ")
-                        + QString::fromLocal8Bit(resources));
-        return true;
+        return publishXftDpi(qRound(96 * outputScale));
     }
 
     bool startKde()
@@ -616,6 +629,12 @@ private:
         const QSize logical = logicalSize();
         if (!writeKwinOutputConfig(logical))
             return fail(QStringLiteral("cannot write KWin's output configuration"));
+        if (xClientsScale) {
+            QFile config(home() + QLatin1String("/.config/kwinrc"));
+            if (!config.open(QIODevice::WriteOnly)
+                || config.write("[Xwayland]\nScale=" + QByteArray::number(outputScale) + '\n') < 0 || !config.flush())
+                return fail(QStringLiteral("cannot write kwinrc"));
+        }
         // KWin's output: a window on a private Xvfb, as large as the
         // logical output times the scale.
         outputDisplay = outputServer.start(logical * outputScale, serverEnvironment());
@@ -674,7 +693,7 @@ private:
     }
 
     Kind sessionKind;
-    int outputScale;
+    qreal outputScale;
     QString folder;
     QString why;
     QString lastLog;
@@ -688,5 +707,6 @@ private:
     QProcess *compositor = nullptr;
     int scripts = 0;
     bool plasmaXftDpi = false;
+    bool xClientsScale = false;
     std::vector<std::unique_ptr<ScopedProcess>> processes;
 };

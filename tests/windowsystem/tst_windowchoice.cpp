@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(Backend::WindowChoice)
 
@@ -282,27 +283,56 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer()
 }
 
 // The compositors GNOME and KDE users run, each with its XWayland: the
-// window is sharp at the output's scale and framed by the desktop.
+// window is sharp at the output's scale and framed by the desktop, and the
+// choice does not depend on when the desktop publishes Xft.dpi.
 void TestWindowChoice::choiceInDesktopSession_data()
 {
     QTest::addColumn<int>("kind"); // DesktopSession::Kind
-    QTest::addColumn<int>("scale");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("xScalesItself"); // KDE: X clients scale themselves
+    QTest::addColumn<int>("xftDpi");         // KDE: published by the test; 0: never
+    QTest::addColumn<bool>("late");          // ... a second after the program starts
     QTest::addColumn<QString>("expected");
     QTest::addColumn<qreal>("ratio");
 
     // mutter draws no frames for Wayland clients; its settings daemon
     // publishes Xft.dpi to match the scale.
-    QTest::newRow("GNOME at scale 1: X") << int(DesktopSession::Gnome) << 1 << "xcb" << 1.0;
-    QTest::newRow("GNOME at scale 2: X, scaled by Xft.dpi") << int(DesktopSession::Gnome) << 2 << "xcb" << 2.0;
-    // KWin draws frames, and enlarges a 1x X client at scale 2.
-    QTest::newRow("KDE at scale 1: X") << int(DesktopSession::Kde) << 1 << "xcb" << 1.0;
-    QTest::newRow("KDE at scale 2: Wayland") << int(DesktopSession::Kde) << 2 << "wayland" << 2.0;
+    QTest::newRow("GNOME at scale 1: X") << int(DesktopSession::Gnome) << 1.0 << false << 0 << false << "xcb" << 1.0;
+    QTest::newRow("GNOME at scale 2: X, scaled by Xft.dpi")
+        << int(DesktopSession::Gnome) << 2.0 << false << 0 << false << "xcb" << 2.0;
+    // KWin draws frames. By default KWin 5.27 enlarges X clients at any
+    // scale above 1; natively Qt 6.4 draws at wl_output's 2, which KWin
+    // shrinks to a fractional scale.
+    QTest::newRow("KDE at scale 1: X") << int(DesktopSession::Kde) << 1.0 << false << 0 << false << "xcb" << 1.0;
+    QTest::newRow("KDE at scale 2: Wayland")
+        << int(DesktopSession::Kde) << 2.0 << false << 0 << false << "wayland" << 2.0;
+    QTest::newRow("KDE at scale 1.5: Wayland")
+        << int(DesktopSession::Kde) << 1.5 << false << 0 << false << "wayland" << 2.0;
+    // Set to let X clients scale themselves (as KWin 6 does by default),
+    // XWayland's screen is in the output's pixels, and X is sharp at the
+    // real scale that Xft.dpi gives.
+    QTest::newRow("KDE at 2, X scaling itself, Xft.dpi 192: X")
+        << int(DesktopSession::Kde) << 2.0 << true << 192 << false << "xcb" << 2.0;
+    QTest::newRow("KDE at 1.5, X scaling itself, Xft.dpi 144: X")
+        << int(DesktopSession::Kde) << 1.5 << true << 144 << false << "xcb" << 1.5;
+    QTest::newRow("KDE at 1.25, X scaling itself, Xft.dpi 120: X")
+        << int(DesktopSession::Kde) << 1.25 << true << 120 << false << "xcb" << 1.25;
+    // KWin 6 starts XWayland for the first X client and publishes Xft.dpi
+    // about a second later: the same choice as at the next start.
+    QTest::newRow("KDE at 2, X scaling itself, Xft.dpi a second late: X")
+        << int(DesktopSession::Kde) << 2.0 << true << 192 << true << "xcb" << 2.0;
+    // Never published: X would draw at 1x.
+    QTest::newRow("KDE at 2, X scaling itself, no Xft.dpi: Wayland")
+        << int(DesktopSession::Kde) << 2.0 << true << 0 << false << "wayland" << 2.0;
 }
 
 void TestWindowChoice::choiceInDesktopSession()
 {
     QFETCH(int, kind);
-    QFETCH(int, scale);
+    QFETCH(double, scale);
+    QFETCH(bool, xScalesItself);
+    QFETCH(int, xftDpi);
+    QFETCH(bool, late);
     QFETCH(QString, expected);
     QFETCH(qreal, ratio);
     const auto desktop = DesktopSession::Kind(kind);
@@ -310,12 +340,30 @@ void TestWindowChoice::choiceInDesktopSession()
         QSKIP("needs the desktop's compositor (scripts/install-deps.sh test)");
 
     DesktopSession session(desktop, scale);
+    session.setXClientsScaleThemselves(xScalesItself);
     QVERIFY2(session.start(), qPrintable(session.log()));
+    if (xScalesItself)
+        QCOMPARE(session.xScreenSize(), session.logicalSize() * scale);
+    if (xftDpi > 0 && !late)
+        QVERIFY2(session.publishXftDpi(xftDpi), qPrintable(session.log()));
     QProcessEnvironment env = session.environment();
     if (env.contains("ASAN_OPTIONS"))
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
+    // As KWin does once its X server is up, while the program is already
+    // asking it. (The timer goes with the test function, before the
+    // session.)
+    bool published = !late;
+    QTimer publisher;
+    publisher.setSingleShot(true);
+    connect(&publisher, &QTimer::timeout, [&] { published = session.publishXftDpi(xftDpi); });
+    if (late)
+        publisher.start(1000);
+    QElapsedTimer clock;
+    clock.start();
     Helper helper;
     QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env), qPrintable(helper.errors() + session.log()));
+    qInfo("shown after %lld ms", clock.elapsed());
+    QTRY_VERIFY2(published, qPrintable(session.log()));
     QCOMPARE(helper.shown.platform, expected);
     QCOMPARE(helper.shown.ratio, ratio);
     // The desktop draws the frame: the window manager on X, KWin on Wayland.
