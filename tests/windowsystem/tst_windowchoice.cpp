@@ -116,15 +116,12 @@ void TestWindowChoice::ruleFollowsWhatXClientsGet_data()
                                   << WindowChoice::X11;
 
     // XWayland's screen in logical pixels: the compositor enlarges every X
-    // window, whatever Xft.dpi says (KWin 5.27; KWin 6 with X scaling left
-    // to the system).
+    // window, whatever Xft.dpi says (KWin 5.27 by default).
     QTest::newRow("KWin 5.27 at 2: Wayland")
         << true << 2 << 2.0 << plasma << plasma << 0 << false << WindowChoice::Wayland;
     QTest::newRow("KWin 5.27 at 2, Xft.dpi 192 set by hand: Wayland")
         << true << 2 << 2.0 << plasma << plasma << 192 << false << WindowChoice::Wayland;
     QTest::newRow("KWin 5.27 at 1.5: Wayland")
-        << true << 2 << 1.5 << plasma << plasma << 96 << false << WindowChoice::Wayland;
-    QTest::newRow("KWin 6 at 1.5, X scaled by the system: Wayland")
         << true << 2 << 1.5 << plasma << plasma << 96 << false << WindowChoice::Wayland;
 
     // In device pixels X clients scale themselves, sharp where Xft.dpi
@@ -301,8 +298,9 @@ void TestWindowChoice::choiceInDesktopSession_data()
     QTest::newRow("GNOME at scale 2: X, scaled by Xft.dpi")
         << int(DesktopSession::Gnome) << 2.0 << false << 0 << false << "xcb" << 2.0;
     // KWin draws frames. By default KWin 5.27 enlarges X clients at any
-    // scale above 1; natively Qt 6.4 draws at wl_output's 2, which KWin
-    // shrinks to a fractional scale.
+    // scale above 1 (KWin 6 leaves them to scale themselves, and without
+    // Plasma nobody publishes Xft.dpi); natively Qt before 6.5 draws at
+    // wl_output's 2, which KWin shrinks to a fractional scale.
     QTest::newRow("KDE at scale 1: X") << int(DesktopSession::Kde) << 1.0 << false << 0 << false << "xcb" << 1.0;
     QTest::newRow("KDE at scale 2: Wayland")
         << int(DesktopSession::Kde) << 2.0 << false << 0 << false << "wayland" << 2.0;
@@ -365,6 +363,10 @@ void TestWindowChoice::choiceInDesktopSession()
     qInfo("shown after %lld ms", clock.elapsed());
     QTRY_VERIFY2(published, qPrintable(session.log()));
     QCOMPARE(helper.shown.platform, expected);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (expected == QLatin1String("wayland"))
+        ratio = scale; // Qt takes the fractional scale (wp-fractional-scale)
+#endif
     QCOMPARE(helper.shown.ratio, ratio);
     // The desktop draws the frame: the window manager on X, KWin on Wayland.
     QCOMPARE(helper.shown.frame, QStringLiteral("server"));
