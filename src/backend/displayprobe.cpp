@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -124,8 +125,14 @@ public:
         int ends[2];
         if (display.isEmpty() || pipe2(ends, O_CLOEXEC) != 0)
             return;
+        const pid_t parent = getpid();
         child = fork();
         if (child == 0) {
+            // It may listen for Xft.dpi until killed: it must not outlive a
+            // program that could not kill it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(0);
             close(ends[0]);
             answerForX(display, ends[1]);
         }

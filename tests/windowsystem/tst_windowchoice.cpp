@@ -16,6 +16,8 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <csignal>
+
 Q_DECLARE_METATYPE(Backend::WindowChoice)
 
 namespace {
@@ -88,6 +90,7 @@ private slots:
     void startsOnWaylandBesideSilentXServer();
     void choiceInDesktopSession_data();
     void choiceInDesktopSession();
+    void probeListeningForXftDpiEndsWithProgram();
 };
 
 using Backend::WindowChoice;
@@ -370,6 +373,29 @@ void TestWindowChoice::choiceInDesktopSession()
     QCOMPARE(helper.shown.ratio, ratio);
     // The desktop draws the frame: the window manager on X, KWin on Wayland.
     QCOMPARE(helper.shown.frame, QStringLiteral("server"));
+}
+
+// Where X clients scale themselves and Xft.dpi is not there, the probe's
+// child listens for it; a program killed meanwhile must not leave it behind,
+// connected to the X server.
+void TestWindowChoice::probeListeningForXftDpiEndsWithProgram()
+{
+    if (!DesktopSession::installed(DesktopSession::Kde))
+        QSKIP("needs KWin (scripts/install-deps.sh test)");
+    DesktopSession session(DesktopSession::Kde, 2);
+    session.setXClientsScaleThemselves(true);
+    QVERIFY2(session.start(), qPrintable(session.log()));
+
+    ScopedProcess helper(ScopedProcess::Group::Own);
+    helper.setProcessEnvironment(session.environment());
+    helper.start(QStringLiteral(VESKER_CHOICE_HELPER), {});
+    QVERIFY(helper.waitForStarted());
+    const pid_t program = helper.startedProcessId();
+    // The program and the probe's child, for the three seconds it listens.
+    QVERIFY(QTest::qWaitFor([&] { return ScopedProcess::groupMembers(program).size() >= 2; }, 3000));
+    ::kill(program, SIGKILL);
+    QVERIFY(helper.waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(ScopedProcess::groupMembers(program).isEmpty(), 5000);
 }
 
 VESKER_TEST_MAIN(TestWindowChoice)
