@@ -136,7 +136,7 @@ void TApplication::ShowException(const Exception *error)
     box.exec();
 }
 
-void TApplication::HandleEvent(const std::function<void()> &handler)
+void TApplication::handleEvent(const std::function<void()> &handler)
 {
     try {
         handler();

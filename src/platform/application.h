@@ -40,7 +40,7 @@ public:
 
     // Runs one event handler; whatever it throws is shown and dispatching
     // goes on. Every event source of the platform calls its handlers here.
-    void HandleEvent(const std::function<void()> &handler);
+    void handleEvent(const std::function<void()> &handler);
 
     TForm *mainForm() const { return mainWindow; }
 

@@ -10,7 +10,7 @@ TButton::TButton(QWidget *owner)
 {
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QPushButton::clicked, this, [this] { Application->HandleEvent([this] { emit OnClick(this); }); });
+    connect(this, &QPushButton::clicked, this, [this] { Application->handleEvent([this] { emit OnClick(this); }); });
 }
 
 int TButton::fontHeight() const

@@ -79,7 +79,7 @@ void TForm::showEvent(QShowEvent *event)
         awaitingFrame = true;
         window->installEventFilter(this);
     }
-    Application->HandleEvent([this] { emit OnShow(this); });
+    Application->handleEvent([this] { emit OnShow(this); });
 }
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)

@@ -113,7 +113,7 @@ void TRadioGroup::setItemIndex(int index)
     selected = index;
     markSelected();
     if (selected >= 0)
-        Application->HandleEvent([this] { emit OnClick(this); });
+        Application->handleEvent([this] { emit OnClick(this); });
 }
 
 void TRadioGroup::markSelected()
@@ -142,7 +142,7 @@ void TRadioGroup::userPicked(int index)
         return;
     selected = index;
     markSelected();
-    Application->HandleEvent([this] { emit OnClick(this); });
+    Application->handleEvent([this] { emit OnClick(this); });
 }
 
 void TRadioGroup::setAlign(Align align)

@@ -62,5 +62,5 @@ void TStaticText::mouseReleaseEvent(QMouseEvent *event)
     const bool click = pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed = false;
     if (click)
-        Application->HandleEvent([this] { emit OnClick(this); });
+        Application->handleEvent([this] { emit OnClick(this); });
 }

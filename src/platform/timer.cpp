@@ -8,7 +8,7 @@ TTimer::TTimer(QObject *owner)
     // Coarse timers drift by up to 5 %, which a countdown cannot afford.
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(DefaultInterval);
-    connect(&timer, &QTimer::timeout, this, [this] { Application->HandleEvent([this] { emit OnTimer(this); }); });
+    connect(&timer, &QTimer::timeout, this, [this] { Application->handleEvent([this] { emit OnTimer(this); }); });
     restart();
 }
 
