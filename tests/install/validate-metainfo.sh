@@ -3,15 +3,23 @@
 #   validate-metainfo.sh validate FILE
 #   validate-metainfo.sh validate-tree PREFIX
 # The project has no public homepage and names none rather than a made-up
-# one. Where this appstreamcli asks for one (url-homepage-missing, which the
-# older ones do not know), its override option lowers that issue to a note.
+# one. Newer appstreamcli versions fail the metadata for that alone
+# (url-homepage-missing); older ones do not know the issue and refuse to
+# override it. So the result is read from the exit status only, whatever the
+# version prints: a plain pass passes, otherwise a pass with that one issue
+# lowered to a note; anything else fails, with the plain run's report.
 set -eu
 command=$1
 shift
-override=""
-if appstreamcli "$command" --no-net --format=yaml "$@" 2>/dev/null \
-    | grep -qx -- '- tag: url-homepage-missing'; then
-    override=--override=url-homepage-missing=info
+status=0
+plain=$(appstreamcli "$command" --no-net "$@" 2>&1) || status=$?
+if [ "$status" -eq 0 ]; then
+    printf '%s\n' "$plain"
+    exit 0
 fi
-# shellcheck disable=SC2086
-exec appstreamcli "$command" --no-net $override "$@"
+if lowered=$(appstreamcli "$command" --no-net --override=url-homepage-missing=info "$@" 2>&1); then
+    printf '%s\n' "$lowered"
+    exit 0
+fi
+printf '%s\n' "$plain"
+exit "$status"
