@@ -5,9 +5,13 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # What `make test` and `make sanitize` add: the suite is built as CI builds it.
 WERROR_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+# The releases `make fresh-check` tries. Debian testing (forky) only when
+# asked for (`make fresh-check-forky`): it would make the check half as long
+# again.
 FRESH_SUITES ?= bookworm trixie
+FRESH_ALL = $(sort bookworm trixie forky $(FRESH_SUITES))
 
-.PHONY: run test build configure bench screenshot sanitize package reproducible-check format fresh-check $(addprefix fresh-check-,$(FRESH_SUITES)) clean
+.PHONY: run test build configure bench screenshot sanitize package reproducible-check format fresh-check $(addprefix fresh-check-,$(FRESH_ALL)) clean
 
 # Only the program and what it needs: the test programs are built by `make test`.
 run:
@@ -75,11 +79,12 @@ package:
 # `make test`, `make run` and the package as a newcomer meets them: a minimal
 # Debian 12 and a minimal Debian 13, each with only git and make, the current
 # commit cloned into /root. Needs root; downloads several hundred packages a
-# release. FRESH_FLAGS=--keep keeps the systems; `make -j2 fresh-check` runs
-# both releases at once (-k goes on after one fails). Other users, locales:
+# release. `make fresh-check-forky` does the same on Debian testing.
+# FRESH_FLAGS=--keep keeps the systems; `make -j2 fresh-check` runs both
+# releases at once (-k goes on after one fails). Other users, locales:
 # scripts/fresh-debian-check.sh --help.
 fresh-check: $(addprefix fresh-check-,$(FRESH_SUITES))
-$(addprefix fresh-check-,$(FRESH_SUITES)): fresh-check-%:
+$(addprefix fresh-check-,$(FRESH_ALL)): fresh-check-%:
 	scripts/fresh-debian-check.sh --suite $* $(FRESH_FLAGS)
 
 clean:

@@ -5,7 +5,7 @@
 # user's home, `make test` and then `make run` run there, then `make package`;
 # the package is installed with apt on a second fresh system of the same
 # release and its program started there.
-#   fresh-debian-check.sh [--suite bookworm|trixie] [--user root|plain]
+#   fresh-debian-check.sh [--suite bookworm|trixie|forky] [--user root|plain]
 #       [--lang LANG] [--keep] [--verbose] [--variant minbase|apt] [COMMIT]
 # --user plain: a new user with sudo, its clone in /home/newcomer (mode 0700).
 # --lang: the LANG of the shell (default: unset, as a bare root shell has).
@@ -14,6 +14,9 @@
 # are made from the Debian archive this machine's apt sources point at, each
 # run in a folder of its own (several runs can go at once), and removed at
 # the end unless --keep is given; the logs stay and their folder is printed.
+# Where that archive's Release file for the release is past its Valid-Until
+# date (an archive copy that is not refreshed), the new systems' apt is told
+# to accept it; this machine's apt and the project's files are not.
 set -eu
 
 keep=no
@@ -23,7 +26,7 @@ suite=bookworm
 user=root
 lang=""
 commit=HEAD
-usage="usage: $0 [--suite bookworm|trixie] [--user root|plain] [--lang LANG] [--keep] [--verbose] [--variant minbase|apt] [COMMIT]"
+usage="usage: $0 [--suite bookworm|trixie|forky] [--user root|plain] [--lang LANG] [--keep] [--verbose] [--variant minbase|apt] [COMMIT]"
 while [ $# -gt 0 ]; do
     case "$1" in
         --keep) keep=yes ;;
@@ -293,6 +296,7 @@ sources() {
 host=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$host" ] || die "no VERSION_CODENAME in /etc/os-release"
 mirrors=""
+stale=""
 probe=$(mktemp)
 for line in $(sources | awk -v h="$host" -v s="$suite" '
         $3 == h || index($3, h "-") == 1 { $3 = s substr($3, length(h) + 1); $1 = $1; print }' \
@@ -303,6 +307,13 @@ for line in $(sources | awk -v h="$host" -v s="$suite" '
     if (cd / && /usr/lib/apt/apt-helper download-file "${2%/}/dists/$3/InRelease" "$probe") >/dev/null 2>&1; then
         mirrors="$mirrors$*
 "
+        # A date that does not parse is left to apt to judge.
+        until=$(sed -n 's/^Valid-Until: //p' "$probe" | head -n 1 | cut -c 1-64)
+        until=$(date -d "$until" +%s 2>/dev/null || echo "")
+        if [ -n "$until" ] && [ "$until" -lt "$(now)" ]; then
+            say "note: $2 $3 is past its Valid-Until date; the new systems' apt accepts it"
+            stale=yes
+        fi
     else
         say "note: $2 has no $3; left out"
     fi
@@ -310,6 +321,11 @@ done
 rm -f "$probe"
 mirrors=$(printf '%s' "$mirrors" | sed '/^$/d')
 [ -n "$mirrors" ] || mirrors="deb http://deb.debian.org/debian $suite main"
+
+# The quotes are apt's; the option is one argument (split on lines only).
+aptopt=""
+# shellcheck disable=SC2089
+[ -z "$stale" ] || aptopt='--aptopt=Acquire::Check-Valid-Until "false"'
 
 work=$(mktemp -d "/var/tmp/vesker-fresh-$suite-$user.XXXXXX")
 root="$work/rootfs"
@@ -342,10 +358,11 @@ trap 'exit 130' INT TERM
 # bootstrap DIR PACKAGES: a minimal system of the asked release.
 bootstrap() {
     t0=$(now)
-    # One argument per source line.
-    # shellcheck disable=SC2086
+    # One argument per source line. mmdebstrap keeps an --aptopt in the new
+    # system's apt configuration, for the installs made there later.
+    # shellcheck disable=SC2086,SC2090
     (IFS='
-'; exec mmdebstrap --mode=root --variant="$variant" --include="$2" "$suite" "$1" $mirrors) \
+'; exec mmdebstrap --mode=root --variant="$variant" --include="$2" $aptopt "$suite" "$1" $mirrors) \
         >"$log/mmdebstrap-$(basename "$1").log" 2>&1 \
         || { tail -n 30 "$log/mmdebstrap-$(basename "$1").log"; die "mmdebstrap failed"; }
     t1=$(now)
