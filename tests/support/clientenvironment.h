@@ -15,6 +15,16 @@ inline QProcessEnvironment withSlowUnwinder(QProcessEnvironment env)
     return env;
 }
 
+// As the program runs outside a test, and with the slow unwinder. QtTest
+// marks its own process as a test (QT_QTESTLIB_RUNNING) and children
+// inherit the mark; newer Qt Wayland clients then deliver expose events
+// synchronously and attach a buffer of their own, which they leak.
+inline QProcessEnvironment asProgramRuns(QProcessEnvironment env)
+{
+    env.remove(QStringLiteral("QT_QTESTLIB_RUNNING"));
+    return withSlowUnwinder(env);
+}
+
 // The test's own environment less everything that names a window system or
 // a scale: the case then says which servers the client sees.
 inline QProcessEnvironment cleanEnvironment()
@@ -23,5 +33,5 @@ inline QProcessEnvironment cleanEnvironment()
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
                              "XAUTHORITY", "QT_SCALE_FACTOR"})
         env.remove(QLatin1String(name));
-    return withSlowUnwinder(env);
+    return asProgramRuns(env);
 }

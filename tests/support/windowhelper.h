@@ -16,7 +16,7 @@ class WindowHelper
 public:
     bool start(const QProcessEnvironment &env, const QStringList &arguments = {})
     {
-        process.setProcessEnvironment(withSlowUnwinder(env));
+        process.setProcessEnvironment(asProgramRuns(env));
         process.start(QStringLiteral(VESKER_HELPER), arguments);
         return process.waitForStarted() && waitFor("ready");
     }
