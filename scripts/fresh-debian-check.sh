@@ -307,9 +307,9 @@ for line in $(sources | awk -v h="$host" -v s="$suite" '
     if (cd / && /usr/lib/apt/apt-helper download-file "${2%/}/dists/$3/InRelease" "$probe") >/dev/null 2>&1; then
         mirrors="$mirrors$*
 "
-        # A date that does not parse is left to apt to judge.
+        # No date, or one that does not parse, is left to apt to judge.
         until=$(sed -n 's/^Valid-Until: //p' "$probe" | head -n 1 | cut -c 1-64)
-        until=$(date -d "$until" +%s 2>/dev/null || echo "")
+        [ -z "$until" ] || until=$(date -d "$until" +%s 2>/dev/null || echo "")
         if [ -n "$until" ] && [ "$until" -lt "$(now)" ]; then
             say "note: $2 $3 is past its Valid-Until date; the new systems' apt accepts it"
             stale=yes
