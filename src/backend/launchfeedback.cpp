@@ -4,6 +4,7 @@
 #include "x11.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QWindow>
 
 #include <utility>
@@ -28,6 +29,21 @@ QByteArray take(const char *name)
     return value;
 }
 
+// Launchers write ids of a few dozen bytes (a name, a host, a pid, a time).
+// A longer one is not a launcher's; as the startup-notification messages go
+// to every client watching the root window in 20-byte pieces, it is bounded,
+// and it must be UTF-8 as the protocol requires.
+constexpr qsizetype maxStartupIdBytes = 1024;
+
+QByteArray usableStartupId(const QByteArray &id)
+{
+    if (id.size() > maxStartupIdBytes)
+        return {};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(id); // what sets hasError()
+    return utf8.hasError() ? QByteArray() : id;
+}
+
 // Startup-notification values are space-separated; a space, quote or
 // backslash inside one is escaped with a backslash.
 QByteArray escaped(const QByteArray &value)
@@ -44,7 +60,7 @@ QByteArray escaped(const QByteArray &value)
 
 void Backend::takeLaunchIds()
 {
-    startupId() = take("DESKTOP_STARTUP_ID");
+    startupId() = usableStartupId(take("DESKTOP_STARTUP_ID"));
     activationToken() = take("XDG_ACTIVATION_TOKEN");
 }
 
@@ -61,9 +77,10 @@ void Backend::endLaunchFeedback(QWindow *window)
     const QByteArray token = std::exchange(activationToken(), {});
     if (onWayland()) {
         // A desktop that started the program through X11's startup
-        // notification accepts that id as a token too.
-        const QByteArray &launch = token.isEmpty() ? id : token;
-        if (!launch.isEmpty())
+        // notification accepts that id as a token too. A value the request
+        // cannot carry is dropped, as if it had not been given.
+        const QByteArray &launch = waylandRequestCarries(token) ? token : id;
+        if (waylandRequestCarries(launch))
             activateWaylandWindow(window, launch);
     } else if (!id.isEmpty()) {
         sendX11StartupMessage(window, "remove: ID=" + escaped(id));

@@ -243,9 +243,19 @@ bool Backend::requestWaylandAttention(QWindow *window)
     return target && target->request(window);
 }
 
+bool Backend::waylandRequestCarries(const QByteArray &token)
+{
+    // A message is at most 4096 bytes: the activate request's header (8),
+    // the string's length (4), the token with its terminating zero padded to
+    // 4 bytes, and the surface (4).
+    constexpr qsizetype maxMessage = 4096;
+    constexpr qsizetype maxToken = maxMessage - 8 - 4 - 4 - 1;
+    return !token.isEmpty() && token.size() <= maxToken;
+}
+
 void Backend::activateWaylandWindow(QWindow *window, const QByteArray &token)
 {
-    if (!window || token.isEmpty() || !onWayland())
+    if (!window || !waylandRequestCarries(token) || !onWayland())
         return;
     if (Attention *target = attention())
         target->activateWith(window, token);

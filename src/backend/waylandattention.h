@@ -15,9 +15,14 @@ bool onWayland();
 // compositor is known not to offer the protocol.
 bool requestWaylandAttention(QWindow *window);
 
+// Whether an activation request can carry `token`: not empty, and short
+// enough for one message of the Wayland wire (the client library ends the
+// whole connection, and with it the program, on a longer one).
+bool waylandRequestCarries(const QByteArray &token);
+
 // Asks the compositor to activate the window with a token the program was
 // handed (its launch's), which also ends that launch's feedback. Returns at
-// once, as above.
+// once, as above. Does nothing with a token the request cannot carry.
 void activateWaylandWindow(QWindow *window, const QByteArray &token);
 
 }

@@ -9,7 +9,9 @@
 // starts it, mutter ends the launch once the window asks for activation
 // with that id, and says so on its X server; on X11 under KWin nobody but
 // the program ends it (KWin sends no "remove" of its own), and KDE's
-// listeners stop their feedback on the program's "remove".
+// listeners stop their feedback on the program's "remove". Given both an
+// activation token and a startup id on Wayland, the program uses the token;
+// one the request cannot carry is dropped, as if it had not been given.
 #include "desktopsessions.h"
 #include "startupmessages.h"
 #include "testmain.h"
@@ -29,6 +31,8 @@ private slots:
     void markLastsUntilActivated();
     void launchFeedbackEnds_data();
     void launchFeedbackEnds();
+    void waylandLaunchTakesTheToken_data();
+    void waylandLaunchTakesTheToken();
 };
 
 namespace {
@@ -202,6 +206,90 @@ void TestDesktopAttention::launchFeedbackEnds()
     };
     QVERIFY2(QTest::qWaitFor(ended, 8000), qPrintable(session.log()));
     QCOMPARE(program.process.state(), QProcess::Running);
+}
+
+void TestDesktopAttention::waylandLaunchTakesTheToken_data()
+{
+    QTest::addColumn<QString>("token"); // XDG_ACTIVATION_TOKEN: "A", "B", "" (unset), "longest" or "long"
+    QTest::addColumn<QString>("id");    // DESKTOP_STARTUP_ID, as above
+    QTest::addColumn<QString>("ended"); // the launch mutter ends: "A", "B" or "" (neither)
+
+    QTest::newRow("token and startup id: the token") << "A"
+                                                     << "B"
+                                                     << "A";
+    QTest::newRow("token too long for the request, startup id: the id") << "long"
+                                                                        << "B"
+                                                                        << "B";
+    // No launch of mutter's: sent, and nothing comes of it.
+    QTest::newRow("token as long as the request carries alone: none") << "longest"
+                                                                      << ""
+                                                                      << "";
+    QTest::newRow("token too long for the request alone: none") << "long"
+                                                                << ""
+                                                                << "";
+    QTest::newRow("startup id too long alone: none") << ""
+                                                     << "long"
+                                                     << "";
+}
+
+// mutter takes an X11 startup id it was told of as an activation token, so
+// two launches announced on its X server tell which one the program used.
+void TestDesktopAttention::waylandLaunchTakesTheToken()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, id);
+    QFETCH(QString, ended);
+    if (!DesktopSession::installed(DesktopSession::Gnome))
+        QSKIP("needs the compositor and its tools (scripts/install-deps.sh test)");
+    DesktopSession session{DesktopSession::Gnome};
+    QVERIFY2(session.start(), qPrintable(session.log()));
+    useSessionX(session);
+
+    XFocusClient clock;
+    const QString time = QString::number(clock.serverTime());
+    StartupMonitor launcher;
+    QVERIFY(launcher.usable());
+    QMap<QString, QString> launches;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+        launches[name] = QStringLiteral("vesker-test/vesker/%1-0-host_TIME%2").arg(name, time);
+        QVERIFY(launcher.send("new: ID=" + launches[name].toUtf8() + " NAME=Vesker SCREEN=0 BIN=vesker"));
+    }
+    QTRY_COMPARE(launcher.messages().size(), 2); // our own, back from the server
+    // 4079 bytes fill a message of the Wayland wire; 4080 make the request
+    // one word longer than a message can be.
+    const auto value = [&](const QString &which) {
+        if (which == QLatin1String("longest"))
+            return QStringLiteral("vesker-test/vesker/") + QString(4060, QLatin1Char('x'));
+        if (which == QLatin1String("long"))
+            return QStringLiteral("vesker-test/vesker/") + QString(4061, QLatin1Char('x'));
+        return launches.value(which);
+    };
+
+    QProcessEnvironment env = session.environment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    if (!token.isEmpty())
+        env.insert("XDG_ACTIVATION_TOKEN", value(token));
+    if (!id.isEmpty())
+        env.insert("DESKTOP_STARTUP_ID", value(id));
+    WindowHelper program;
+    QVERIFY2(program.start(env, {QStringLiteral("--no-pointer")}), qPrintable(program.errors() + session.log()));
+    const auto removed = [&](const QString &name) {
+        for (const StartupMessage &message : launcher.messages()) {
+            if (message.type == QLatin1String("remove") && message.values.value("ID") == launches[name])
+                return true;
+        }
+        return false;
+    };
+    if (ended.isEmpty()) {
+        // The request would go out as the window first shows; a span well
+        // past that passes with the program running and no launch ended.
+        QTest::qWait(3000);
+    } else {
+        QVERIFY2(QTest::qWaitFor([&] { return removed(ended); }, 8000), qPrintable(program.errors() + session.log()));
+    }
+    QCOMPARE(removed(QStringLiteral("A")), ended == QLatin1String("A"));
+    QCOMPARE(removed(QStringLiteral("B")), ended == QLatin1String("B"));
+    QVERIFY2(program.process.state() == QProcess::Running, qPrintable(program.errors()));
 }
 
 VESKER_TEST_MAIN(TestDesktopAttention)
