@@ -27,7 +27,7 @@ namespace {
 // A healthy local server answers within milliseconds; these leave room for
 // a machine under load. The X server's answer only decides between two
 // working window systems, while without it the start rests on the compositor.
-constexpr qint64 xDeadlineMs = 1000;
+constexpr qint64 xDeadlineMs = Backend::xAnswerMs;
 constexpr qint64 waylandAloneDeadlineMs = 3000;
 // A compositor that starts its X server with the first X client publishes
 // Xft.dpi about a second after that: the choice waits for it, where it
@@ -142,6 +142,7 @@ public:
             return;
         }
         input = ends[0];
+        asked = true;
     }
 
     ~XServerProbe()
@@ -181,6 +182,7 @@ public:
         waitpid(child, nullptr, 0);
     }
 
+    bool wasAsked() const { return asked; }
     bool answers() const { return answered; }
     int xftDpi() const { return dpi; }
     QSize screen() const { return screenSize; }
@@ -210,6 +212,7 @@ private:
     }
 
     pid_t child = -1;
+    bool asked = false;
     int input = -1;
     QByteArray received;
     bool answered = false;
@@ -501,6 +504,7 @@ private:
 Backend::SessionOffer offerOf(const XServerProbe &x, const WaylandProbe &wayland)
 {
     Backend::SessionOffer offer;
+    offer.xAsked = x.wasAsked();
     offer.xAnswers = x.answers();
     offer.xftDpi = x.xftDpi();
     offer.xftDpiMayFollow = x.mayPublishXftDpi();

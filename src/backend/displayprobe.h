@@ -9,8 +9,15 @@
 // its own, and the caller never waits past it.
 namespace Backend {
 
+// How long an X server has to answer a connection before it counts as one
+// that does not answer. A healthy local server answers within milliseconds.
+constexpr int xAnswerMs = 1000;
+
 struct SessionOffer
 {
+    // The X server could be asked: its question runs in a process of its
+    // own, which the system may refuse to start.
+    bool xAsked = false;
     // The X server named: it accepted a client (authorisation included)
     // before its deadline.
     bool xAnswers = false;

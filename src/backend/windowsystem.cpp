@@ -2,6 +2,7 @@
 
 #include "displayprobe.h"
 #include "windowchoice.h"
+#include "xstartwatch.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,6 +19,8 @@ namespace {
 QByteArray requestedPlatform;
 bool userChosePlatform = false;
 QByteArray pluginPathArgument;
+// What the user is told when Qt cannot start its X11 platform.
+QByteArray xFailure = "needs a graphical session (the display cannot be opened)";
 
 // Qt reads "-name value" and "--name value".
 QByteArray argumentValue(int argc, char **argv, const char *name)
@@ -73,7 +76,12 @@ QByteArray Backend::windowSystemFailure()
                               "window on Wayland")
                 + (userChosePlatform ? "" : ", and no X server is reachable");
     }
-    return "needs a graphical session (the display cannot be opened)";
+    return xFailure;
+}
+
+void Backend::windowSystemStarted()
+{
+    endXStartWatch();
 }
 
 QByteArray Backend::chooseWindowSystem(int argc, char **argv)
@@ -93,25 +101,35 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
 
     // With only DISPLAY there is nothing to choose: Qt's xcb platform finds
     // out itself whether the server answers, so the start costs no extra
-    // connection. With both, both are asked.
+    // connection, only a watch on Qt's. With both, both are asked.
+    const QByteArray program = argc > 0 ? argv[0] : "vesker";
+    const QByteArray neither = "needs a graphical session (the X display " + x
+        + " cannot be opened and no Wayland compositor answers at " + wayland + ")";
     if (wayland.isEmpty()) {
         requestedPlatform = "xcb";
+        watchXStart(program, x, xFailure);
     } else {
         const Backend::SessionOffer offer = Backend::probeSession(x, wayland);
         if (offer.xAnswers && offer.waylandAnswers
-            && Backend::compareWindowSystems(offer) != Backend::WindowChoice::X11)
+            && Backend::compareWindowSystems(offer) != Backend::WindowChoice::X11) {
             requestedPlatform = "wayland;xcb"; // the X server still, without Qt's Wayland plugin
-        else if (offer.xAnswers)
+        } else if (offer.xAnswers) {
             requestedPlatform = "xcb";
-        else if (offer.waylandAnswers)
-            requestedPlatform = "wayland";
-        else if (x.isEmpty())
+        } else if (offer.waylandAnswers) {
+            // Where the X server could not be asked, what Qt would choose:
+            // the compositor, and the X server without the Wayland plugin.
+            requestedPlatform = offer.xAsked || x.isEmpty() ? "wayland" : "wayland;xcb";
+        } else if (!offer.xAsked && !x.isEmpty()) {
+            // Not asked: the X server is all that is left, and if Qt finds
+            // it does not answer either, both have failed.
+            requestedPlatform = "xcb";
+            xFailure = neither;
+            watchXStart(program, x, xFailure);
+        } else if (x.isEmpty()) {
             return "needs a graphical session (no Wayland compositor answers at WAYLAND_DISPLAY " + wayland + ")";
-        else
-            return "needs a graphical session (the X display " + x
-                + " cannot be opened and no Wayland "
-                  "compositor answers at "
-                + wayland + ")";
+        } else {
+            return neither;
+        }
     }
     // Whether Qt finds its plugin for it shows when Qt starts.
     qputenv("QT_QPA_PLATFORM", requestedPlatform);

@@ -24,4 +24,8 @@ QByteArray chooseWindowSystem(int argc, char **argv);
 // cannot be opened.
 QByteArray windowSystemFailure();
 
+// Called once Qt's platform is up; until then an X server that does not
+// answer ends the program with the one sentence above.
+void windowSystemStarted();
+
 }

@@ -81,6 +81,7 @@ void releaseStartupMessages()
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(checkedArgc(argc, argv), argv)
 {
+    Backend::windowSystemStarted();
     releaseStartupMessages();
     Application = this;
     Backend::applyProgramResources(*this);

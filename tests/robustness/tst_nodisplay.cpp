@@ -1,6 +1,7 @@
 // The real program started where it cannot show a window: it must say so in
 // one line that names what is missing, and fail, not crash.
 #include "displayservers.h"
+#include "forkrefusal.h"
 #include "relocatedprogram.h"
 #include "scopedprocess.h"
 #include "testmain.h"
@@ -10,6 +11,7 @@
 #include <QProcessEnvironment>
 
 #include <cstdlib>
+#include <optional>
 #include <sys/resource.h>
 
 class TestNoDisplay : public QObject
@@ -23,6 +25,8 @@ private slots:
     void startWithoutWaylandPlugin();
     void startWithSilentServers_data();
     void startWithSilentServers();
+    void startWhereXServerCannotBeAsked_data();
+    void startWhereXServerCannotBeAsked();
 };
 
 namespace {
@@ -44,7 +48,7 @@ QProcessEnvironment environment(const QString &display, const QString &wayland, 
 // status, nothing on stdout and one line of its own on stderr that holds
 // every one of `expected`. Its own lines start with its name; what a library
 // below it prints is not the program's to test.
-void expectOneLine(const QString &path, QProcessEnvironment env, const QStringList &expected)
+void expectOneLine(const QString &path, QProcessEnvironment env, const QStringList &expected, bool refuseForks = false)
 {
     // In a sanitized build a finding ends the program with a status of its
     // own, never one that passes for the program's failure status.
@@ -55,9 +59,11 @@ void expectOneLine(const QString &path, QProcessEnvironment env, const QStringLi
     ScopedProcess program;
     program.setProcessEnvironment(env);
     // A crash here must not leave a core file in the build tree.
-    program.setChildSetup([] {
+    program.setChildSetup([refuseForks] {
         const rlimit none = {0, 0};
         setrlimit(RLIMIT_CORE, &none);
+        if (refuseForks && !refuseNewProcesses())
+            _exit(125);
     });
     program.start(path, {});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
@@ -143,51 +149,109 @@ void TestNoDisplay::startWithoutWaylandPlugin()
     expectOneLine(copy.program(), env, expected);
 }
 
+namespace {
+// DISPLAY for a case: "silent" a socket that never answers, "stopped" a
+// stopped Xvfb, "none" a display without a server, "" unset.
+QString xDisplayFor(const QString &kind, std::optional<SilentXServer> &server)
+{
+    if (kind == QLatin1String("none"))
+        return QStringLiteral(":97531");
+    if (kind.isEmpty())
+        return {};
+    server.emplace(kind == QLatin1String("stopped") ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
+    return server->display();
+}
+}
+
 // Servers that take the connection and then never answer, as a hung or
 // stopped one does: the program still ends with its line, after its own
 // deadlines rather than never.
 void TestNoDisplay::startWithSilentServers_data()
 {
-    QTest::addColumn<QString>("x"); // "silent", "none" (DISPLAY names no server) or "" (unset)
+    QTest::addColumn<QString>("x");       // "silent", "stopped" (Xvfb), "none" (DISPLAY names no server) or "" (unset)
+    QTest::addColumn<bool>("compositor"); // a silent WAYLAND_DISPLAY, else unset
     QTest::addColumn<QStringList>("expected");
 
     const QString session = QStringLiteral("graphical session");
-    QTest::newRow("silent compositor alone") << QString() << QStringList({session, "no Wayland compositor answers"});
-    QTest::newRow("silent compositor, DISPLAY without a server")
-        << QString("none") << QStringList({session, "cannot be opened", "no Wayland compositor answers"});
-    QTest::newRow("silent compositor and silent X server")
-        << QString("silent") << QStringList({session, "cannot be opened", "no Wayland compositor answers"});
+    const QStringList both = {session, "cannot be opened", "no Wayland compositor answers"};
+    QTest::newRow("silent compositor alone")
+        << QString() << true << QStringList({session, "no Wayland compositor answers"});
+    QTest::newRow("silent compositor, DISPLAY without a server") << QString("none") << true << both;
+    QTest::newRow("silent compositor and silent X server") << QString("silent") << true << both;
+    QTest::newRow("silent compositor and stopped Xvfb") << QString("stopped") << true << both;
+    QTest::newRow("silent X server alone") << QString("silent") << false << QStringList({session, "cannot be opened"});
+    QTest::newRow("stopped Xvfb alone") << QString("stopped") << false << QStringList({session, "cannot be opened"});
 }
 
 void TestNoDisplay::startWithSilentServers()
 {
     QFETCH(QString, x);
+    QFETCH(bool, compositor);
     QFETCH(QStringList, expected);
+    if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
+        QSKIP("needs Xvfb (scripts/install-deps.sh test)");
 
     RuntimeFolder runtime("display");
     QVERIFY(!runtime.path().isEmpty());
-    SilentSocket compositor;
-    const QString socket = runtime.path() + QLatin1String("/wayland-silent");
-    QVERIFY(compositor.listenAt(socket));
-    SilentSocket xServer;
-    QString display;
-    if (x == QLatin1String("silent")) {
-        display = xServer.listenAsXDisplay();
-        QVERIFY(!display.isEmpty());
-    } else if (x == QLatin1String("none")) {
-        display = QStringLiteral(":97531");
+    SilentSocket silentCompositor;
+    QString socket;
+    if (compositor) {
+        socket = runtime.path() + QLatin1String("/wayland-silent");
+        QVERIFY(silentCompositor.listenAt(socket));
+        expected << socket;
     }
-    if (!display.isEmpty())
+    std::optional<SilentXServer> xServer;
+    const QString display = xDisplayFor(x, xServer);
+    QVERIFY(x.isEmpty() || !display.isEmpty());
+    // The line for a DISPLAY alone does not name it.
+    if (!display.isEmpty() && compositor)
         expected << display;
-    expected << socket;
 
     QElapsedTimer clock;
     clock.start();
     expectOneLine(QStringLiteral(VESKER_PROGRAM), environment(display, socket, true), expected);
     if (QTest::currentTestFailed())
         return;
-    // Seconds, not the minute expectOneLine allows.
-    QVERIFY2(clock.elapsed() < 20000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    // Seconds: the X server's second, the compositor's three where the start
+    // rests on it, and a loaded machine's start (the minute expectOneLine
+    // allows is for a hang).
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+}
+
+// Where the system refuses the process that asks the X server (fork fails
+// with EAGAIN) and no compositor answers, Qt tries the X server: the line
+// names both displays only once that has failed too, and a silent X server
+// still ends the start within seconds.
+void TestNoDisplay::startWhereXServerCannotBeAsked_data()
+{
+    QTest::addColumn<QString>("x"); // as above
+
+    QTest::newRow("DISPLAY without a server") << QString("none");
+    QTest::newRow("silent X server") << QString("silent");
+    QTest::newRow("stopped Xvfb") << QString("stopped");
+}
+
+void TestNoDisplay::startWhereXServerCannotBeAsked()
+{
+    QFETCH(QString, x);
+    if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
+        QSKIP("needs Xvfb (scripts/install-deps.sh test)");
+    RuntimeFolder runtime("display");
+    QVERIFY(!runtime.path().isEmpty());
+    const QString socket = runtime.path() + QLatin1String("/wayland-gone");
+    std::optional<SilentXServer> xServer;
+    const QString display = xDisplayFor(x, xServer);
+    QVERIFY(!display.isEmpty());
+
+    QElapsedTimer clock;
+    clock.start();
+    expectOneLine(QStringLiteral(VESKER_PROGRAM), environment(display, socket, true),
+                  {QStringLiteral("graphical session"), display + QLatin1String(" cannot be opened"),
+                   QStringLiteral("no Wayland compositor answers at ") + socket},
+                  true);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
 }
 
 VESKER_TEST_MAIN(TestNoDisplay)

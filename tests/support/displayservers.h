@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -221,4 +222,36 @@ private:
 
     int fd = -1;
     QByteArray file;
+};
+
+// An X server that takes connections and never answers: a bare socket, or a
+// real Xvfb stopped (SIGSTOP) as a debugger or the shell's job control stops
+// one, thawed before it is ended. display() is empty if it did not start.
+class SilentXServer
+{
+public:
+    enum Kind { Socket, StoppedXvfb };
+
+    explicit SilentXServer(Kind kind)
+    {
+        if (kind == Socket) {
+            name = socket.listenAsXDisplay();
+        } else if (!server.start().isEmpty() && ::kill(pid_t(server.pid()), SIGSTOP) == 0) {
+            name = server.display();
+        }
+    }
+    ~SilentXServer()
+    {
+        if (server.pid() > 0)
+            ::kill(pid_t(server.pid()), SIGCONT);
+    }
+    SilentXServer(const SilentXServer &) = delete;
+    SilentXServer &operator=(const SilentXServer &) = delete;
+
+    QString display() const { return name; }
+
+private:
+    SilentSocket socket;
+    XServer server;
+    QString name;
 };

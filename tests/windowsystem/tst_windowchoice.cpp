@@ -2,16 +2,19 @@
 // rule itself over what the servers report, and the real window with real X
 // servers and Wayland compositors the test starts on private sockets:
 // server-drawn frames, output scale, who scales X clients, the X server's
-// Xft.dpi (at once, late or never), and servers that never answer.
+// Xft.dpi (at once, late or never), servers that never answer, and a probe
+// the system will not let run.
 #include "backend/windowchoice.h"
 #include "clientenvironment.h"
 #include "commandrunner.h"
 #include "desktopsessions.h"
 #include "displayservers.h"
+#include "forkrefusal.h"
 #include "relocatedprogram.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -76,6 +79,25 @@ public:
     ScopedProcess process;
     Shown shown;
 };
+
+// The processes whose parent is `pid`, from /proc.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 id = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...", where the name may hold anything.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid)
+            found << id;
+    }
+    return found;
+}
 }
 
 class TestWindowChoice : public QObject
@@ -87,7 +109,12 @@ private slots:
     void ruleFollowsWhatXClientsGet();
     void choiceFollowsWhatSessionOffers_data();
     void choiceFollowsWhatSessionOffers();
+    void startsOnWaylandBesideSilentXServer_data();
     void startsOnWaylandBesideSilentXServer();
+    void startsOnSlowCompositorAlone_data();
+    void startsOnSlowCompositorAlone();
+    void choiceWhereXServerCannotBeAsked_data();
+    void choiceWhereXServerCannotBeAsked();
     void choiceInDesktopSession_data();
     void choiceInDesktopSession();
     void probeListeningForXftDpiEndsWithProgram();
@@ -259,27 +286,120 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
 }
 
 // An X server that takes the connection and never answers must not keep
-// the window from a compositor that works.
+// the window from a compositor that works, nor hold it up for long, and its
+// question ends with the start.
+void TestWindowChoice::startsOnWaylandBesideSilentXServer_data()
+{
+    QTest::addColumn<bool>("realServer");
+
+    QTest::newRow("a socket that never answers") << false;
+    QTest::newRow("a stopped Xvfb") << true;
+}
+
 void TestWindowChoice::startsOnWaylandBesideSilentXServer()
 {
-    if (!haveProgram("weston"))
-        QSKIP("needs weston (scripts/install-deps.sh test)");
+    QFETCH(bool, realServer);
+    if (!haveProgram("weston") || (realServer && !haveProgram("Xvfb")))
+        QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
-    SilentSocket xserver;
-    const QString display = xserver.listenAsXDisplay();
-    QVERIFY(!display.isEmpty());
+    const SilentXServer xserver(realServer ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
+    QVERIFY(!xserver.display().isEmpty());
     QProcessEnvironment env = cleanEnvironment();
     env.insert("WAYLAND_DISPLAY", weston.socket());
-    env.insert("DISPLAY", display);
+    env.insert("DISPLAY", xserver.display());
 
     QElapsedTimer clock;
     clock.start();
     Helper helper;
-    // Seconds, not the minute a start is otherwise allowed.
     QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env, 20000), qPrintable(helper.errors()));
-    qInfo("shown on Wayland after %lld ms", clock.elapsed());
+    const qint64 took = clock.elapsed();
+    qInfo("shown on Wayland after %lld ms", took);
     QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
+    // The X server's second and Qt's start, with room for a loaded machine.
+    QVERIFY2(took < 7000, qPrintable(QStringLiteral("shown only after %1 ms").arg(took)));
+    QCOMPARE(childrenOf(helper.process.processId()), QList<qint64>());
+}
+
+// A compositor the start rests on alone gets its three seconds: one that
+// answers only after two (stopped, then continued) still gets the window.
+void TestWindowChoice::startsOnSlowCompositorAlone_data()
+{
+    QTest::addColumn<QString>("display"); // DISPLAY, unset if empty
+
+    QTest::newRow("WAYLAND_DISPLAY alone") << QString();
+    QTest::newRow("beside a DISPLAY without a server") << QStringLiteral(":97531");
+}
+
+void TestWindowChoice::startsOnSlowCompositorAlone()
+{
+    QFETCH(QString, display);
+    if (!haveProgram("weston"))
+        QSKIP("needs weston (scripts/install-deps.sh test)");
+    Compositor weston(Compositor::Weston);
+    QVERIFY2(weston.start(), qPrintable(weston.log()));
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("WAYLAND_DISPLAY", weston.socket());
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+
+    QVERIFY(::kill(pid_t(weston.pid()), SIGSTOP) == 0);
+    QTimer resume;
+    resume.setSingleShot(true);
+    connect(&resume, &QTimer::timeout, [&] { ::kill(pid_t(weston.pid()), SIGCONT); });
+    resume.start(2000);
+    Helper helper;
+    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env, 30000), qPrintable(helper.errors()));
+    QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
+}
+
+// Where the system refuses the process that asks the X server (fork fails
+// with EAGAIN), the choice is Qt's: the compositor where it answers, else
+// the X server.
+void TestWindowChoice::choiceWhereXServerCannotBeAsked_data()
+{
+    QTest::addColumn<bool>("compositor"); // weston, else a WAYLAND_DISPLAY naming none
+    QTest::addColumn<bool>("waylandPlugin");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("X server and compositor: Wayland") << true << true << "wayland";
+    QTest::newRow("X server and compositor, no Wayland plugin: X") << true << false << "xcb";
+    QTest::newRow("X server, no compositor at WAYLAND_DISPLAY: X") << false << true << "xcb";
+}
+
+void TestWindowChoice::choiceWhereXServerCannotBeAsked()
+{
+    QFETCH(bool, compositor);
+    QFETCH(bool, waylandPlugin);
+    QFETCH(QString, expected);
+    if (!haveProgram("weston") || !haveProgram("Xvfb"))
+        QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
+
+    Compositor weston(Compositor::Weston);
+    RuntimeFolder runtime("display");
+    QProcessEnvironment env = cleanEnvironment();
+    if (compositor) {
+        QVERIFY2(weston.start(), qPrintable(weston.log()));
+        env.insert("WAYLAND_DISPLAY", weston.socket());
+    } else {
+        QVERIFY(!runtime.path().isEmpty());
+        env.insert("WAYLAND_DISPLAY", runtime.path() + QLatin1String("/wayland-gone"));
+    }
+    XServer xserver;
+    QVERIFY2(!xserver.start().isEmpty(), qPrintable(xserver.log()));
+    env.insert("DISPLAY", xserver.display());
+
+    const ProgramWithoutWaylandPlugin copy(QStringLiteral(VESKER_CHOICE_HELPER));
+    if (!waylandPlugin)
+        QVERIFY(!copy.program().isEmpty());
+    Helper helper;
+    helper.process.setChildSetup([] {
+        if (!refuseNewProcesses())
+            _exit(125);
+    });
+    QVERIFY2(helper.show(waylandPlugin ? QStringLiteral(VESKER_CHOICE_HELPER) : copy.program(), env),
+             qPrintable(helper.errors()));
+    QCOMPARE(helper.shown.platform, expected);
 }
 
 // The compositors GNOME and KDE users run, each with its XWayland: the

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+
+// Qt's X11 platform waits for the X server's answer to its connection
+// without a bound, so an X server that takes the connection and then says
+// nothing (hung, stopped) would hold the start for good. A thread watches
+// the start instead of delaying it: it costs a normal start nothing but the
+// thread.
+namespace Backend {
+
+// Starts the watch as Qt is about to connect to the X server `display`.
+// Should the platform not be up within the X server's second, a connection
+// of the watch's own tells a slow start from a silent server: if that gets
+// no answer within another second either, the watch prints
+// "<program>: <line>" on stderr and ends the program with status 1.
+void watchXStart(const QByteArray &program, const QByteArray &display, const QByteArray &line);
+
+// The platform is up: the watch ends. Does nothing where none runs.
+void endXStartWatch();
+
+}
