@@ -318,7 +318,9 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer()
     QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
     // The X server's second and Qt's start, with room for a loaded machine.
     QVERIFY2(took < 7000, qPrintable(QStringLiteral("shown only after %1 ms").arg(took)));
-    QCOMPARE(childrenOf(helper.process.processId()), QList<qint64>());
+    // The process that asked the X server went at its deadline.
+    const QList<qint64> children = childrenOf(helper.process.processId());
+    QVERIFY2(children.isEmpty(), qPrintable(QStringLiteral("%1 child process(es) left").arg(children.size())));
 }
 
 // A compositor the start rests on alone gets its three seconds: one that
