@@ -67,7 +67,7 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen_data()
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QString>("scale"); // QT_SCALE_FACTOR, none if empty
     QTest::addColumn<QString>("dpi");   // the X resource Xft.dpi, none if empty
-    QTest::addColumn<int>("ratio");     // device pixels per unit that gives
+    QTest::addColumn<qreal>("ratio");   // device pixels per unit that gives
     // -1: the stored place is kept on that axis; otherwise the frame ends
     // at the screen's edge on it, up to this many device pixels short (a
     // scaled window moves by whole units, two pixels at scale 2).
@@ -75,17 +75,26 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen_data()
     QTest::addColumn<int>("slackY");
 
     QTest::newRow("1280x1024: stored place") << QSize(1280, 1024) << ""
-                                             << "" << 1 << -1 << -1;
+                                             << "" << 1.0 << -1 << -1;
     QTest::newRow("1024x768: stored place") << QSize(1024, 768) << ""
-                                            << "" << 1 << -1 << -1;
+                                            << "" << 1.0 << -1 << -1;
     QTest::newRow("1280x1024 at scale 2: up and left") << QSize(1280, 1024) << "2"
-                                                       << "" << 2 << 1 << 1;
+                                                       << "" << 2.0 << 1 << 1;
     QTest::newRow("1280x1024 at 192 dpi: up and left") << QSize(1280, 1024) << ""
-                                                       << "192" << 2 << 1 << 1;
+                                                       << "192" << 2.0 << 1 << 1;
     QTest::newRow("800x600: up only") << QSize(800, 600) << ""
-                                      << "" << 1 << -1 << 0;
+                                      << "" << 1.0 << -1 << 0;
     QTest::newRow("640x480: up and left") << QSize(640, 480) << ""
-                                          << "" << 1 << 0 << 0;
+                                          << "" << 1.0 << 0 << 0;
+    // At 150 % (Xft.dpi 144, as desktops set it) a unit is a pixel and a
+    // half, and where the frame's far edge falls in a unit depends on the
+    // screen's size: three sizes in a row meet every case on both axes.
+    QTest::newRow("900x700 at 144 dpi: up and left") << QSize(900, 700) << ""
+                                                     << "144" << 1.5 << 2 << 2;
+    QTest::newRow("901x701 at 144 dpi: up and left") << QSize(901, 701) << ""
+                                                     << "144" << 1.5 << 2 << 2;
+    QTest::newRow("902x702 at 144 dpi: up and left") << QSize(902, 702) << ""
+                                                     << "144" << 1.5 << 2 << 2;
 }
 
 void TestPlacement::windowOpensWithWholeFrameOnScreen()
@@ -93,7 +102,7 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
     QFETCH(QSize, screen);
     QFETCH(QString, scale);
     QFETCH(QString, dpi);
-    QFETCH(int, ratio);
+    QFETCH(qreal, ratio);
     QFETCH(int, slackX);
     QFETCH(int, slackY);
 
@@ -139,9 +148,9 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
             return QString("not framed yet");
         if (!area.contains(frame))
             return QString("frame %1 not on the %2 screen").arg(describe(frame), describe(area));
-        if (slackX < 0 ? frame.x() != 477 * ratio : area.right() - frame.right() > slackX)
+        if (slackX < 0 ? frame.x() != qRound(477 * ratio) : area.right() - frame.right() > slackX)
             return QString("frame %1: wrong place across").arg(describe(frame));
-        if (slackY < 0 ? frame.y() != 387 * ratio : area.bottom() - frame.bottom() > slackY)
+        if (slackY < 0 ? frame.y() != qRound(387 * ratio) : area.bottom() - frame.bottom() > slackY)
             return QString("frame %1: wrong place down").arg(describe(frame));
         return QString("on screen");
     };
