@@ -236,7 +236,10 @@ def main():
         os.execvp(os.path.join(ROOT, "tests", "support", "with-x11.sh"),
                   [os.path.join(ROOT, "tests", "support", "with-x11.sh"), sys.executable] + sys.argv)
     os.environ.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="vesker-bench-"))
-    os.environ["QT_QPA_PLATFORM"] = "xcb"
+    # DISPLAY alone, as a desktop without Wayland starts the program: the
+    # start it takes there (the window system's own choice, its watch on the
+    # X connection) is the one measured. Qt picks xcb by itself.
+    os.environ.pop("QT_QPA_PLATFORM", None)
 
     program = os.path.join(args.build, "bin", "vesker")
     baseline = os.path.join(args.build, "bin", "vesker_bench_baseline")
@@ -299,7 +302,7 @@ def main():
     machine = machine_line()
     conditions = (f"start-up: {args.startup_reps} runs of each side back to back, alternating, after one "
                   f"warm-up each; the rest: {args.reps} runs of each side, alternating, medians; Xvfb 1280x1024x24 without a window "
-                  f"manager; the program's countdown started by clicking Start (default 21 minutes), "
+                  f"manager, DISPLAY alone (no QT_QPA_PLATFORM); the program's countdown started by clicking Start (default 21 minutes), "
                   f"the baseline counts down from 21:00; cost window {args.window:.0f} s from "
                   f"{SETTLE_S:.0f} s after mapping; ticks on the offscreen platform, "
                   f"{args.tick_seconds} s idle then {args.tick_seconds} s with {os.cpu_count()} busy loops.")
