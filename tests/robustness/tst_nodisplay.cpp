@@ -236,6 +236,8 @@ void TestNoDisplay::startWhereXServerCannotBeAsked()
     QFETCH(QString, x);
     if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
         QSKIP("needs Xvfb (scripts/install-deps.sh test)");
+    if (!canRefuseNewProcesses())
+        QSKIP("needs seccomp filters, to make fork fail");
     RuntimeFolder runtime("display");
     QVERIFY(!runtime.path().isEmpty());
     const QString socket = runtime.path() + QLatin1String("/wayland-gone");

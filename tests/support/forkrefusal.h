@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // From here on fork() fails with EAGAIN; a clone that shares the memory (a
@@ -42,4 +43,22 @@ inline bool refuseNewProcesses()
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
         && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 #endif
+}
+
+// Whether the filter can be put in place here and does what it says: a
+// child of the test puts it in place and tries to fork (tests QSKIP when
+// not, as where seccomp is not available).
+inline bool canRefuseNewProcesses()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!refuseNewProcesses())
+            _exit(1);
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
+            _exit(0);
+        _exit(grandchild < 0 && errno == EAGAIN ? 0 : 2);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -376,6 +376,8 @@ void TestWindowChoice::choiceWhereXServerCannotBeAsked()
     QFETCH(QString, expected);
     if (!haveProgram("weston") || !haveProgram("Xvfb"))
         QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
+    if (!canRefuseNewProcesses())
+        QSKIP("needs seccomp filters, to make fork fail");
 
     Compositor weston(Compositor::Weston);
     RuntimeFolder runtime("display");
