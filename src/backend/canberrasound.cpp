@@ -125,7 +125,16 @@ bool wavHasSamples(int fd, off_t fileSize, bool *isWav)
 }
 }
 
-bool Backend::isPlayableFile(const QByteArray &path)
+bool Backend::FileVersion::operator==(const FileVersion &other) const
+{
+    const auto same = [](const timespec &a, const timespec &b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified)
+        && same(changed, other.changed);
+}
+
+bool Backend::isPlayableFile(const QByteArray &path, FileVersion *version)
 {
     if (path.isEmpty())
         return false;
@@ -135,12 +144,16 @@ bool Backend::isPlayableFile(const QByteArray &path)
     if (fd < 0)
         return false;
     struct stat st = {};
+    // An empty file is never a sound, and libcanberra's failure on one would
+    // cost a descriptor (see CanberraSound::undecodable).
     bool playable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     if (playable) {
         bool isWav = false;
         const bool hasSamples = wavHasSamples(fd, st.st_size, &isWav);
         playable = !isWav || hasSamples;
     }
+    if (version)
+        *version = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     close(fd);
     return playable;
 }
@@ -159,9 +172,13 @@ Backend::CanberraSound::~CanberraSound()
 
 Backend::CanberraSound::Outcome Backend::CanberraSound::playFile(const QByteArray &path, std::uint64_t token)
 {
-    if (!isPlayableFile(path))
+    FileVersion version;
+    if (!isPlayableFile(path, &version) || version == undecodable)
         return Outcome::BadSound;
-    return play(CA_PROP_MEDIA_FILENAME, path.constData(), token);
+    const Outcome outcome = play(CA_PROP_MEDIA_FILENAME, path.constData(), token);
+    if (outcome == Outcome::BadSound)
+        undecodable = version;
+    return outcome;
 }
 
 Backend::CanberraSound::Outcome Backend::CanberraSound::playEvent(const char *eventId, std::uint64_t token)

@@ -3,10 +3,26 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <optional>
+
+#include <sys/stat.h>
 
 struct ca_context;
 
 namespace Backend {
+// Which file a path leads to, and as it is now: a change of content (or
+// another file in its place) changes it.
+struct FileVersion
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified = {};
+    timespec changed = {};
+
+    bool operator==(const FileVersion &other) const;
+};
+
 // The canberra context of a sound thread: made at the first request that
 // needs it and made afresh after the sound system could not be reached, so
 // a sound server started (or restarted) later is used at once. Use from one
@@ -42,10 +58,16 @@ private:
     void drop();
 
     ca_context *ctx = nullptr;
+    // The file as it was when the sound system could not decode it. Each
+    // such try costs libcanberra a descriptor that nothing gives back (not
+    // even closing the context), so the file is not handed over again
+    // until it changes.
+    std::optional<FileVersion> undecodable;
 };
 
 // Whether a file is worth handing to the sound system: a regular file (after
-// symbolic links) that we can open, and if it is a WAV file, one with at
-// least one sample. Never waits on the file (a FIFO or a device).
-bool isPlayableFile(const QByteArray &path);
+// symbolic links) that we can open, holding something, and if it is a WAV
+// file, one with at least one sample. Never waits on the file (a FIFO or a
+// device). `version`, when given, receives what the file was when checked.
+bool isPlayableFile(const QByteArray &path, FileVersion *version = nullptr);
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -65,6 +66,7 @@ struct Outcome
     QList<bool> accepted; // what PlaySoundA returned
     QList<bool> results;  // whether the sound thread started a sound
     QList<double> blockedMs;
+    QList<int> openFiles; // the probe's descriptors after each request
     QByteArray end;
     QList<qint64> pcmSizes; // one per stream ALSA opened, in opening order
 };
@@ -184,10 +186,11 @@ public:
         const QList<QByteArray> lines = reportLines();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines.at(i).split(' ');
-            if (i < requestCount && fields.size() == 3) {
+            if (i < requestCount && fields.size() == 4) {
                 o.accepted.append(fields.at(0) == "1");
                 o.results.append(fields.at(1) == "1");
                 o.blockedMs.append(fields.at(2).toDouble() / 1e6);
+                o.openFiles.append(fields.at(3).toInt());
             } else {
                 o.end = lines.at(i);
             }
@@ -231,8 +234,11 @@ void checkQuiet(const Outcome &o, qsizetype requests)
     QCOMPARE(o.results.size(), requests);
     QCOMPARE(o.accepted.size(), requests);
     QCOMPARE(o.end, QByteArray("ended"));
+    double most = 0;
     for (double ms : o.blockedMs)
-        qInfo("%s: PlaySoundA blocked %.3f ms", QTest::currentDataTag(), ms);
+        most = qMax(most, ms);
+    qInfo("%s: PlaySoundA blocked at most %.3f ms in %lld requests", QTest::currentDataTag(), most,
+          qlonglong(o.blockedMs.size()));
 }
 }
 
@@ -248,6 +254,8 @@ private slots:
     void play_data();
     void play();
     void stuckSoundThread();
+    void undecodableFile_data();
+    void undecodableFile();
 
 private:
     qint64 oursBytes = -1;  // PCM of the shipped sound
@@ -454,6 +462,64 @@ void TestPlaySound::stuckSoundThread()
         return;
     QCOMPARE(o.results, (QList<bool>{false, true}));
     QCOMPARE(o.pcmSizes, QList<qint64>{oursBytes});
+}
+
+void TestPlaySound::undecodableFile_data()
+{
+    QTest::addColumn<QString>("fixture"); // what each file holds
+    QTest::addColumn<int>("files");       // how many of them, played in turn
+    QTest::addColumn<int>("requests");    // requests for each
+
+    QTest::newRow("random bytes") << "random" << 1 << 1000;
+    QTest::newRow("WAV with rate 0") << "rate 0" << 1 << 200;
+    // Each is another file: none of them gets as far as the sound system.
+    QTest::newRow("empty files") << "empty" << 200 << 1;
+}
+
+// A file the sound system cannot decode gets the default sound every time,
+// and chime after chime costs no descriptor: the real file plays after it.
+void TestPlaySound::undecodableFile()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, files);
+    QFETCH(int, requests);
+    if (themeBytes < 0)
+        QSKIP("the freedesktop sound theme is not installed");
+
+    QByteArray bytes;
+    if (fixture == "random") {
+        QRandomGenerator random(27);
+        bytes.resize(40000);
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    } else if (fixture == "rate 0") {
+        bytes = wavHeader(1, 44100 * 2) + QByteArray(44100 * 2, '\x10');
+        qToLittleEndian<quint32>(0, bytes.data() + 24);
+        qToLittleEndian<quint32>(0, bytes.data() + 28);
+    }
+    Scene scene;
+    QStringList args;
+    for (int file = 0; file < files; ++file) {
+        const QString name = QStringLiteral("bad%1.wav").arg(file);
+        QVERIFY(scene.write(name, bytes));
+        for (int request = 0; request < requests; ++request)
+            args << hex(playFlags) << scene.path(name);
+    }
+    args << hex(playFlags) << QString::fromLatin1(shippedPath);
+    const qsizetype total = args.size() / 2;
+
+    const Outcome o = scene.run(args);
+    checkQuiet(o, total);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!o.results.sliced(0, total - 1).contains(false), "a request for a bad file played no sound");
+    QCOMPARE(o.results.last(), true);
+    QVERIFY(!o.pcmSizes.isEmpty());
+    QCOMPARE(o.pcmSizes.last(), oursBytes);
+    // Counted after the first: that one may load what stays loaded. The
+    // driver may still be closing the stream the next request cut short.
+    const int first = o.openFiles.first(), last = o.openFiles.at(total - 2);
+    qInfo("open files after the first and the last bad request: %d, %d", first, last);
+    QVERIFY2(last <= first + 2, qPrintable(QStringLiteral("%1 open files, %2 after the first").arg(last).arg(first)));
 }
 
 VESKER_TEST_MAIN(TestPlaySound)

@@ -7,9 +7,10 @@
 //   tst_playsound_probe REPORT FLAGS PATH [FLAGS PATH ...]
 // FLAGS in hex. Each request is made once the sound thread has carried out
 // the one before. REPORT receives one line per request, "<result> <started>
-// <nanoseconds blocked>", written once the sound thread has carried it out
-// (started: whether that started a sound), and then "ended" (or "still
-// playing" after 30 s).
+// <nanoseconds blocked> <open files>", written once the sound thread has
+// carried it out (started: whether that started a sound; open files: the
+// probe's descriptors then), and then "ended" (or "still playing" after
+// 30 s).
 // VESKER_PROBE_WAIT_MS (default 30000) bounds the wait for each request;
 // one not carried out by then reports started 0.
 
@@ -17,6 +18,7 @@
 #include "platform/testhooks.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtCore/qtestsupport_core.h>
@@ -61,8 +63,11 @@ int main(int argc, char *argv[])
         const bool carriedOut = QTest::qWaitFor([] { return !Platform::Testing::soundProgress().busy; }, wait);
         const Platform::Testing::SoundProgress progress = Platform::Testing::soundProgress();
         const bool started = carriedOut && progress.done > doneBefore && progress.lastStarted;
+        const qsizetype openFiles = QDir(QStringLiteral("/proc/self/fd"))
+                                        .entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                                        .size();
         report.write(QByteArray::number(accepted) + ' ' + QByteArray::number(started) + ' '
-                     + QByteArray::number(blocked) + '\n');
+                     + QByteArray::number(blocked) + ' ' + QByteArray::number(openFiles) + '\n');
     }
 
     const bool ended = QTest::qWaitFor([] { return !Platform::Testing::isSoundPlaying(); }, 30000);
