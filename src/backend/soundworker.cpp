@@ -24,6 +24,11 @@ using Clock = std::chrono::steady_clock;
 // idle program never wakes for it.
 constexpr auto stuckAfter = std::chrono::seconds(5);
 
+// A request that could not start this long after it was made (a server that
+// stopped answering and answers again later) is dropped: a chime long after
+// the moment it marks would mark nothing. Far above what a play takes.
+constexpr auto startWithin = std::chrono::seconds(3);
+
 // Threads given up while stuck that have not come back yet: a limit, so
 // that a server that hangs for good and a user who keeps clicking cannot
 // make threads without end.
@@ -37,6 +42,7 @@ struct State
     std::mutex lock;
     std::condition_variable wake;
     std::optional<Backend::SoundRequest> mailbox;
+    Clock::time_point postedAt; // of the request in the mailbox
     // The sound thread that takes requests; any other one was given up.
     std::uint64_t generation = 0;
     bool started = false;
@@ -85,26 +91,42 @@ void notStarted(std::uint64_t token)
     finished(token);
 }
 
-bool carryOut(Backend::CanberraSound &sound, const Backend::SoundRequest &request, std::uint64_t generation)
+using Outcome = Backend::CanberraSound::Outcome;
+
+// One sound of a request. One that starts only after the deadline (its
+// server answered late) is stopped at once, before any of it is heard, and
+// counts as not started.
+template<typename Play>
+Outcome startSound(Backend::CanberraSound &sound, std::uint64_t generation, Clock::time_point deadline, Play play)
 {
-    using Outcome = Backend::CanberraSound::Outcome;
+    const std::uint64_t token = startToken(generation);
+    Outcome outcome = play(token);
+    if (outcome == Outcome::Started && Clock::now() > deadline) {
+        sound.cancel();
+        outcome = Outcome::NoOutput;
+    }
+    if (outcome != Outcome::Started)
+        notStarted(token);
+    return outcome;
+}
+
+bool carryOut(Backend::CanberraSound &sound, const Backend::SoundRequest &request, std::uint64_t generation,
+              Clock::time_point deadline)
+{
     // A new request restarts: the sound still playing stops first.
     sound.cancel();
+    // It waited here while this thread was held up.
+    if (Clock::now() > deadline)
+        return false;
     Outcome outcome = Outcome::BadSound;
-    if (!request.file.isEmpty()) {
-        const std::uint64_t token = startToken(generation);
-        outcome = sound.playFile(request.file, token);
-        if (outcome != Outcome::Started)
-            notStarted(token);
-    }
+    if (!request.file.isEmpty())
+        outcome = startSound(sound, generation, deadline,
+                             [&](std::uint64_t token) { return sound.playFile(request.file, token); });
     // A server or device that is not there fails the default sound the same
     // way, and a hanging one would make us wait twice.
-    if (outcome == Outcome::BadSound) {
-        const std::uint64_t token = startToken(generation);
-        outcome = sound.playEvent(defaultEvent, token);
-        if (outcome != Outcome::Started)
-            notStarted(token);
-    }
+    if (outcome == Outcome::BadSound)
+        outcome = startSound(sound, generation, deadline,
+                             [&](std::uint64_t token) { return sound.playEvent(defaultEvent, token); });
     return outcome == Outcome::Started;
 }
 
@@ -116,17 +138,19 @@ void serve(std::uint64_t generation)
     State &s = state();
     for (;;) {
         Backend::SoundRequest request;
+        Clock::time_point deadline;
         {
             std::unique_lock guard(s.lock);
             s.wake.wait(guard, [&s, generation] { return s.mailbox.has_value() || s.generation != generation; });
             if (s.generation != generation)
                 return;
             request = std::move(*s.mailbox);
+            deadline = s.postedAt + startWithin;
             s.mailbox.reset();
             s.working = true;
             s.workingSince = Clock::now();
         }
-        const bool started = carryOut(sound, request, generation);
+        const bool started = carryOut(sound, request, generation, deadline);
         const std::lock_guard guard(s.lock);
         if (s.generation != generation)
             return;
@@ -173,6 +197,7 @@ void Backend::SoundWorker::post(SoundRequest request)
     {
         const std::lock_guard guard(s.lock);
         s.mailbox = std::move(request);
+        s.postedAt = Clock::now();
         ensureThread(s);
     }
     s.wake.notify_all();

@@ -23,7 +23,9 @@ struct SoundProgress
 // server that hangs holds up only this thread. It sleeps until a request
 // comes. A request that finds it stuck in the sound system for seconds goes
 // to a fresh thread with a context of its own; the stuck one ends once the
-// sound system lets it go.
+// sound system lets it go. A request that could not start within a few
+// seconds of being made (a server that answered only later) is dropped: it
+// plays nothing, or is stopped as it starts.
 namespace SoundWorker {
 // Hands a request over and returns at once. A request still waiting is
 // replaced: the newest wins.

@@ -41,14 +41,20 @@ QByteArray taskFile(const QString &task, const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-// Whether the process has a thread of that name.
-bool hasThread(qint64 pid, const QByteArray &name)
+// How many threads of that name the process has.
+int threadsNamed(qint64 pid, const QByteArray &name)
 {
+    int count = 0;
     QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
     while (tasks.hasNext())
         if (taskFile(tasks.next(), "comm") == name)
-            return true;
-    return false;
+            ++count;
+    return count;
+}
+
+bool hasThread(qint64 pid, const QByteArray &name)
+{
+    return threadsNamed(pid, name) > 0;
 }
 
 // Each thread's name, scheduler state and where in the kernel it waits: what
@@ -172,6 +178,10 @@ private slots:
     void settingStaysWithItsSounds();
     void restartsKeepResourcesBounded();
     void hangingServerKeepsWindowAnswering();
+    void lateChimeIsDropped_data();
+    void lateChimeIsDropped();
+    void stuckEpisodesEachGetAFreshThread();
+    void repairedFileIsHeard();
     void closingWithHangingServerExits();
 
 private:
@@ -181,9 +191,12 @@ private:
     // something on the way failed.
     bool clickChime(FormFixture &f, double *heardSeconds);
 
-    // Plays the chime through PlaySoundA and waits until the sound thread
-    // has carried it out.
-    bool requestChime(unsigned flags = SND_FILENAME | SND_ASYNC);
+    // Plays a sound (the chime unless told) through PlaySoundA and waits
+    // until the sound thread has carried it out.
+    bool requestChime(const char *sound = chimePath, int timeoutMs = 20000);
+    // The same, and gives how long the sound heard at the sink lasted,
+    // from the request until the sound ended.
+    bool requestAndHear(const char *sound, double *heardSeconds);
 
     // Waits until a stream plays on the server and gives it as a mixer
     // reads it.
@@ -287,19 +300,39 @@ void TestSoundServer::chimeReachesSink()
              qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
 }
 
-bool TestSoundServer::requestChime(unsigned flags)
+bool TestSoundServer::requestChime(const char *sound, int timeoutMs)
 {
     const unsigned long long before = Platform::Testing::soundProgress().done;
-    PlaySoundA(chimePath, nullptr, flags);
+    PlaySoundA(sound, nullptr, SND_FILENAME | SND_ASYNC);
     if (!QTest::qWaitFor(
             [before] {
                 const Platform::Testing::SoundProgress p = Platform::Testing::soundProgress();
                 return !p.busy && p.done > before;
             },
-            20000)) {
-        QTest::qFail("the sound thread did not carry out the request within 20 s", __FILE__, __LINE__);
+            timeoutMs)) {
+        QTest::qFail(qPrintable(QStringLiteral("the sound thread did not carry out the request within %1 s")
+                                    .arg(timeoutMs / 1000)),
+                     __FILE__, __LINE__);
         return false;
     }
+    return true;
+}
+
+bool TestSoundServer::requestAndHear(const char *sound, double *heardSeconds)
+{
+    SinkRecording recording(*server);
+    QString why;
+    if (!recording.start(&why)) {
+        QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    }
+    if (!requestChime(sound))
+        return false;
+    if (!QTest::qWaitFor([] { return !Platform::Testing::isSoundPlaying(); }, 20000)) {
+        QTest::qFail("the sound did not end within 20 s", __FILE__, __LINE__);
+        return false;
+    }
+    *heardSeconds = loudSeconds(recording.stop(), 44100);
     return true;
 }
 
@@ -678,6 +711,144 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
     QVERIFY(server->resume());
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::soundProgress().busy, 40000);
     if (!clickChime(f, &heard))
+        return;
+    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
+             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
+}
+
+void TestSoundServer::lateChimeIsDropped_data()
+{
+    QTest::addColumn<bool>("pastTimeOut");
+    QTest::newRow("answers again after 5 s") << false;
+    QTest::newRow("answers again after the client gave up") << true;
+}
+
+// A server that stops answering just as a chime is requested and answers
+// again later: that chime, whose moment is gone, is not started (or stopped
+// as it starts), and the next one is heard in full. Past its time-out
+// (30 s in the client library) the request is given up on while the server
+// still hangs: the sound thread waited on it once, not once more for the
+// default sound or a new connection.
+// What the sink's monitor records here cannot show how much of a stopped
+// stream was heard: the null sink renders the time it was stopped all at
+// once when it goes on, faster than a device would play it.
+void TestSoundServer::lateChimeIsDropped()
+{
+    QFETCH(bool, pastTimeOut);
+    if (!ensureServer())
+        return;
+    Platform::Testing::setPlaySoundHandler(nullptr);
+    // Connected first, as a program that has already chimed is.
+    double heard = 0;
+    if (!requestAndHear(chimePath, &heard))
+        return;
+    QVERIFY2(heard > 0, "no chime before the server hung");
+
+    QVERIFY(server->pause());
+    auto resume = qScopeGuard([this] { server->resume(); });
+    const unsigned long long before = Platform::Testing::soundProgress().done;
+    const auto carriedOut = [before] {
+        const Platform::Testing::SoundProgress p = Platform::Testing::soundProgress();
+        return !p.busy && p.done > before;
+    };
+    QElapsedTimer held;
+    held.start();
+    PlaySoundA(chimePath, nullptr, SND_FILENAME | SND_ASYNC);
+    if (pastTimeOut) {
+        // Twice the time-out would be 60 s.
+        QVERIFY2(QTest::qWaitFor(carriedOut, 45000), "the sound thread still waited on the server after 45 s");
+        qInfo("given up on after %lld ms", held.elapsed());
+    } else {
+        // Well past the few seconds a request may take to start: the
+        // moment it marked is gone.
+        QTest::qWait(5000);
+        QVERIFY2(Platform::Testing::soundProgress().busy, "the server did not hold up the sound thread");
+    }
+    resume.dismiss();
+    QVERIFY(server->resume());
+    QTRY_VERIFY_WITH_TIMEOUT(carriedOut(), 40000);
+    QCOMPARE(Platform::Testing::soundProgress().lastStarted, false);
+    // Stopped before the request counted as carried out.
+    QVERIFY2(!Platform::Testing::isSoundPlaying(), "the late chime plays");
+
+    if (!requestAndHear(chimePath, &heard))
+        return;
+    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
+             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
+}
+
+// Three times in a row the server hangs with a request on it, and the next
+// request, made once the first has been stuck for seconds, finds a server
+// that works (as after the desktop put a new one in place): each time it
+// is played at once, by a fresh sound thread, and the stuck thread ends
+// once its server answers again.
+void TestSoundServer::stuckEpisodesEachGetAFreshThread()
+{
+    if (!ensureServer())
+        return;
+    SoundServer second(SoundServer::kindFromName(qgetenv("VESKER_SOUND_SERVER")));
+    QString why;
+    QVERIFY2(second.start(&why), qPrintable(why));
+    Platform::Testing::setPlaySoundHandler(nullptr);
+    SoundServer *hanging = server.get();
+    SoundServer *working = &second;
+    auto restore = qScopeGuard([&] {
+        hanging->resume();
+        qputenv("PULSE_SERVER", server->pulseServer().toLocal8Bit());
+    });
+    const qint64 self = QCoreApplication::applicationPid();
+    // Connected to the first, with no thread of an earlier test left.
+    QVERIFY(requestChime());
+    QVERIFY(Platform::Testing::soundProgress().lastStarted);
+    QTRY_COMPARE_WITH_TIMEOUT(threadsNamed(self, "vesker-sound"), 1, 40000);
+    for (int episode = 1; episode <= 3; ++episode) {
+        const QByteArray where = "episode " + QByteArray::number(episode);
+        QVERIFY(hanging->pause());
+        PlaySoundA(chimePath, nullptr, SND_FILENAME | SND_ASYNC);
+        // Past the 5 s after which a request counts as stuck.
+        QTest::qWait(7000);
+        QVERIFY2(Platform::Testing::soundProgress().busy,
+                 (where + ": the server did not hold up the sound thread").constData());
+        qputenv("PULSE_SERVER", working->pulseServer().toLocal8Bit());
+        if (!requestChime(chimePath, 10000))
+            return;
+        QVERIFY2(Platform::Testing::soundProgress().lastStarted,
+                 (where + ": the working server played nothing").constData());
+        QVERIFY(hanging->resume());
+        QTRY_COMPARE_WITH_TIMEOUT(threadsNamed(self, "vesker-sound"), 1, 40000);
+        std::swap(hanging, working);
+    }
+}
+
+// A file the sound system cannot decode gets the default sound, however
+// often; repaired in place, it is played at the next request.
+void TestSoundServer::repairedFileIsHeard()
+{
+    if (!ensureServer())
+        return;
+    Platform::Testing::setPlaySoundHandler(nullptr);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("tada.wav")));
+    const QByteArray name = QFile::encodeName(file.fileName());
+    // Not a sound, and not the chime's size: the repair shows even within
+    // one tick of the file system's clock.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(5000, 'Z')), 5000);
+    file.close();
+    for (int request = 0; request < 2; ++request) {
+        QVERIFY(requestChime(name.constData()));
+        QVERIFY2(Platform::Testing::soundProgress().lastStarted, "no default sound in place of the file");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
+
+    QFile chime(Backend::soundFilePath(QString::fromLatin1(chimePath)));
+    QVERIFY(chime.open(QIODevice::ReadOnly));
+    const QByteArray sound = chime.readAll();
+    QVERIFY(file.open(QIODevice::WriteOnly)); // the same file, emptied
+    QCOMPARE(file.write(sound), sound.size());
+    file.close();
+    double heard = 0;
+    if (!requestAndHear(name.constData(), &heard))
         return;
     QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
              qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
