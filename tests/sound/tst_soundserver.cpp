@@ -882,10 +882,8 @@ void TestSoundServer::closingWithHangingServerExits()
     xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()), "click", "1"});
     // The click started the sound thread.
     QTRY_VERIFY_WITH_TIMEOUT(hasThread(program.processId(), "vesker-sound"), 5000);
-    // As a user closes it: XTEST keys to the focused window, which the
-    // window manager turns into WM_DELETE_WINDOW.
-    QVERIFY(activateX11Window(window));
-    xdotool({"key", "--clearmodifiers", "alt+F4"});
+    // As a user closes it: the message the window manager then sends.
+    QVERIFY(closeX11Window(window));
     if (!program.waitForFinished(5000)) {
         const bool windowLeft = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"), 0) != 0;
         QFAIL(qPrintable(QStringLiteral("the program did not exit within 5 s; its window %1; threads: %2")

@@ -124,6 +124,28 @@ public:
         return false;
     }
 
+    // Asks `window` to close with the WM_DELETE_WINDOW message that a
+    // window manager sends it when the user closes it. Sent by us, not
+    // asked of the window manager: under load openbox 3.6 sometimes acts on
+    // neither its Alt+F4 binding nor a _NET_CLOSE_WINDOW request for a
+    // window it has just activated (its debug log shows no close at all).
+    bool close(xcb_window_t window)
+    {
+        if (!usable())
+            return false;
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = serverTime();
+        xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+        // A round trip: the message has reached the server.
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+        return usable();
+    }
+
     // A zero-length append to a property of our own window: the server
     // stamps the PropertyNotify it sends back with its current time.
     xcb_timestamp_t serverTime()
@@ -200,6 +222,15 @@ inline bool activateX11Window(WId window, int timeoutMs = 20000)
 {
     XFocusClient client;
     return client.activate(xcb_window_t(window), timeoutMs);
+}
+
+// Closes the top-level window `window` (of any process) on the X server of
+// DISPLAY as a window manager does when the user closes it. False when the
+// server cannot be reached.
+inline bool closeX11Window(WId window)
+{
+    XFocusClient client;
+    return client.close(xcb_window_t(window));
 }
 
 // Waits until the X server's window manager, if any, manages new windows;
