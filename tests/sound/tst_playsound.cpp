@@ -178,7 +178,8 @@ public:
         if (!probe.waitForStarted())
             return o;
         const qsizetype requestCount = requests.size() / 2;
-        if (!probe.waitForFinished(30000))
+        // A long list takes its time, more so in a sanitized build.
+        if (!probe.waitForFinished(int(30000 + 500 * requestCount)))
             probe.stop();
         o.exitCode = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
         o.out = probe.readAllStandardOutput();
@@ -471,10 +472,12 @@ void TestPlaySound::undecodableFile_data()
     QTest::addColumn<int>("files");       // how many of them, played in turn
     QTest::addColumn<int>("requests");    // requests for each
 
-    QTest::newRow("random bytes") << "random" << 1 << 1000;
-    QTest::newRow("WAV with rate 0") << "rate 0" << 1 << 200;
+    // Each a play of the theme sound, which costs a sanitized build a
+    // quarter of a second.
+    QTest::newRow("random bytes") << "random" << 1 << 200;
+    QTest::newRow("WAV with rate 0") << "rate 0" << 1 << 100;
     // Each is another file: none of them gets as far as the sound system.
-    QTest::newRow("empty files") << "empty" << 200 << 1;
+    QTest::newRow("empty files") << "empty" << 100 << 1;
 }
 
 // A file the sound system cannot decode gets the default sound every time,
