@@ -41,13 +41,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-# Shared libraries (Qt, libcanberra, ALSA, xcb, C++ runtime) are found by
-# dpkg-shlibdeps; listed here is what the program loads or reads without
-# linking to it: Qt's X11 platform plugin, the fallback sound theme and the
-# fonts the window definition maps its faces to.
+# Shared libraries the program links (Qt, xcb, Wayland, C++ runtime) are
+# found by dpkg-shlibdeps; listed here is what the program loads or reads
+# without linking to it: Qt's X11 platform plugin, libcanberra and ALSA
+# (opened at the first sound; ALSA's package is libasound2t64 from Debian
+# 13 on), the fallback sound theme and the fonts the window definition maps
+# its faces to.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, sound-theme-freedesktop, fonts-liberation2, fonts-dejavu-core")
+    "qt6-qpa-plugins, libcanberra0, libasound2t64 | libasound2, sound-theme-freedesktop, fonts-liberation2, fonts-dejavu-core")
 # What the end-of-set signal needs on the usual desktop set-ups; and Qt's
 # Wayland plugin, for sessions without an X server (where XWayland runs,
 # the program uses it; without either it says which package is missing).

@@ -1,9 +1,7 @@
 #include "canberrasound.h"
 
+#include "canberralibrary.h"
 #include "soundidentity.h"
-
-#include <alsa/asoundlib.h>
-#include <canberra.h>
 
 #include <algorithm>
 #include <cstring>
@@ -159,9 +157,11 @@ bool Backend::isPlayableFile(const QByteArray &path, FileVersion *version)
 }
 
 Backend::CanberraSound::CanberraSound(Finished finished)
+    : lib(canberraLibrary())
 {
     finishedHandler = finished;
-    snd_lib_error_set_handler(dropAlsaMessage);
+    if (lib)
+        lib->snd_lib_error_set_handler(dropAlsaMessage);
 }
 
 Backend::CanberraSound::~CanberraSound()
@@ -189,7 +189,7 @@ Backend::CanberraSound::Outcome Backend::CanberraSound::playEvent(const char *ev
 void Backend::CanberraSound::cancel()
 {
     if (ctx)
-        ca_context_cancel(ctx, soundId);
+        lib->context_cancel(ctx, soundId);
 }
 
 Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, const char *value, std::uint64_t token)
@@ -203,15 +203,15 @@ Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, co
         if (!c)
             return Outcome::NoOutput;
         ca_proplist *props = nullptr;
-        if (ca_proplist_create(&props) != CA_SUCCESS)
+        if (lib->proplist_create(&props) != CA_SUCCESS)
             return Outcome::BadSound;
-        int error = ca_proplist_sets(props, key, value);
+        int error = lib->proplist_sets(props, key, value);
         if (error == CA_SUCCESS)
-            error = setSoundIdentity(props);
+            error = setSoundIdentity(*lib, props);
         if (error == CA_SUCCESS)
-            error = ca_context_play_full(c, soundId, props, soundFinished,
-                                         reinterpret_cast<void *>(std::uintptr_t(token)));
-        ca_proplist_destroy(props);
+            error = lib->context_play_full(c, soundId, props, soundFinished,
+                                           reinterpret_cast<void *>(std::uintptr_t(token)));
+        lib->proplist_destroy(props);
 
         const Outcome outcome = outcomeOf(error);
         if (outcome != Outcome::NoOutput || !contextIsLost(error))
@@ -226,17 +226,20 @@ ca_context *Backend::CanberraSound::context()
 {
     if (ctx)
         return ctx;
+    // Without the libraries there is no output to reach.
+    if (!lib)
+        return nullptr;
     const std::lock_guard guard(driverLock());
-    if (ca_context_create(&ctx) != CA_SUCCESS) {
+    if (lib->context_create(&ctx) != CA_SUCCESS) {
         ctx = nullptr;
         return nullptr;
     }
-    setProgramIdentity(ctx);
+    setProgramIdentity(*lib, ctx);
     // Opening now picks the driver; without one the next request tries again.
-    if (ca_context_open(ctx) != CA_SUCCESS) {
-        ca_context_destroy(ctx);
+    if (lib->context_open(ctx) != CA_SUCCESS) {
+        lib->context_destroy(ctx);
         ctx = nullptr;
-        snd_config_update_free_global();
+        lib->snd_config_update_free_global();
         return nullptr;
     }
     dl_iterate_phdr(keepDriverLoaded, nullptr);
@@ -251,10 +254,10 @@ void Backend::CanberraSound::drop()
     if (!ctx)
         return;
     const std::lock_guard guard(driverLock());
-    ca_context_destroy(ctx);
+    lib->context_destroy(ctx);
     ctx = nullptr;
     // ALSA keeps the configuration it read first, which decides whether its
     // default device goes to a sound server (only to one that was running
     // then); the next context reads it afresh.
-    snd_config_update_free_global();
+    lib->snd_config_update_free_global();
 }

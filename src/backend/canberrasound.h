@@ -10,6 +10,8 @@
 struct ca_context;
 
 namespace Backend {
+struct CanberraLibrary;
+
 // Which file a path leads to, and as it is now: a change of content (or
 // another file in its place) changes it.
 struct FileVersion
@@ -57,6 +59,7 @@ private:
     ca_context *context();
     void drop();
 
+    const CanberraLibrary *const lib;
     ca_context *ctx = nullptr;
     // The file as it was when the sound system could not decode it. Each
     // such try costs libcanberra a descriptor that nothing gives back (not

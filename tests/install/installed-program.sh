@@ -48,10 +48,10 @@ cd /
 pid=$!
 wid=$("$support/find-window.sh" "$pid" "Vesk Timer" 30) || fail "no window titled \"Vesk Timer\" appeared"
 
-# The first window loads only what it shows: the icon is read as PNG without
-# asking every image plugin about it.
-plugins=$(grep -o '/[^ ]*/imageformats/[^ ]*' "/proc/$pid/maps" | sort -u) || true
-[ -z "$plugins" ] || fail "image plugins loaded for the first window: $plugins"
+# The first window loads only what it shows: no image plugin for the icon,
+# which is read as PNG, and no sound library before the first sound.
+unneeded=$(grep -o -E '/[^ ]*(/imageformats/|/libcanberra|/libasound)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ') || true
+[ -z "$unneeded" ] || fail "loaded for the first window: $unneeded"
 
 name=$(xprop -id "$wid" _NET_WM_NAME)
 [ "$name" = '_NET_WM_NAME(UTF8_STRING) = "Vesk Timer"' ] || fail "window title: $name"

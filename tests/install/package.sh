@@ -44,8 +44,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 
-# Depends as package names, without version constraints.
-field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' >"$out/depends"
+# Depends as package names, without version constraints, alternatives each
+# on a line of their own.
+field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' >"$out/depends"
 # What the program loads without linking to it: named by the package itself.
 for pkg in qt6-qpa-plugins sound-theme-freedesktop fonts-liberation2; do
     grep -qxF "$pkg" "$out/depends" || fail "Depends lacks $pkg: $(field Depends)"
@@ -91,8 +92,15 @@ sed -n 's/^[[:space:]]*\([^ ]*\) => \(\/[^ ]*\) .*/\1 \2/p' "$out/ldd" \
     | awk 'NR == FNR { needed[$1] = 1; next } $1 in needed' "$out/needed" - >"$out/libraries"
 [ "$(wc -l <"$out/libraries")" -eq "$(wc -l <"$out/needed")" ] \
     || fail "not every library the program needs is found: $(cat "$out/ldd")"
-for soname in libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6 libcanberra.so.0 libasound.so.2 libxcb.so.1; do
+for soname in libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6 libxcb.so.1; do
     grep -q "^$soname " "$out/libraries" || fail "the program does not link to $soname: $(cat "$out/ldd")"
+done
+# The sound libraries are opened at the first sound, by soname, from where
+# the loader's cache has them (ldconfig is outside a plain user's PATH).
+for soname in libcanberra.so.0 libasound.so.2; do
+    path=$(/sbin/ldconfig -p | awk -v s="$soname" '$1 == s { print $NF; exit }')
+    [ -n "$path" ] || fail "the loader does not find $soname"
+    echo "$soname $path" >>"$out/libraries"
 done
 while read -r soname path; do
     real=$(readlink -f "$path")
