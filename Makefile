@@ -39,6 +39,7 @@ bench:
 	$(MAKE) configure CMAKE_FLAGS="-DVESKER_BENCH=ON $(CMAKE_FLAGS)"
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tools
 	python3 bench/run_bench.py --build $(BUILD) $(if $(BENCH_QUICK),--quick)
+	python3 bench/chime_onset.py --build $(BUILD) $(if $(BENCH_QUICK),--reps 5)
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD) docs/screenshot.png
