@@ -307,6 +307,7 @@ public:
     bool waiting() const { return display && !finished && !failed; }
     bool answers() const { return finished; }
     bool decorations() const { return decorationManager; }
+    bool xdgDecorations() const { return xdgDecorationManager; }
     int outputScale() const
     {
         int largest = 1;
@@ -408,6 +409,8 @@ private:
     static void global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
     {
         auto *probe = static_cast<WaylandProbe *>(data);
+        if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0)
+            probe->xdgDecorationManager = true;
         if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0
             || std::strcmp(interface, "org_kde_kwin_server_decoration_manager") == 0) {
             probe->decorationManager = true;
@@ -499,6 +502,7 @@ private:
     bool finished = false;
     bool failed = false;
     bool decorationManager = false;
+    bool xdgDecorationManager = false;
 };
 
 Backend::SessionOffer offerOf(const XServerProbe &x, const WaylandProbe &wayland)
@@ -511,6 +515,7 @@ Backend::SessionOffer offerOf(const XServerProbe &x, const WaylandProbe &wayland
     offer.xScreen = x.screen();
     offer.waylandAnswers = wayland.answers();
     offer.serverDecorations = wayland.decorations();
+    offer.xdgDecorations = wayland.xdgDecorations();
     offer.outputScale = wayland.outputScale();
     offer.realScale = wayland.realScale();
     offer.logicalExtent = wayland.logicalExtent();

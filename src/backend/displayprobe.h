@@ -36,6 +36,8 @@ struct SessionOffer
     // It draws window frames itself when asked (xdg-decoration, or KDE's
     // older server-decoration protocol).
     bool serverDecorations = false;
+    // ... through xdg-decoration, the protocol Qt's Wayland client asks by.
+    bool xdgDecorations = false;
     // The largest output scale it announces (1 when none does): a whole
     // number, rounded up from a fractional scale.
     int outputScale = 1;

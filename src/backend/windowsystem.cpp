@@ -60,6 +60,16 @@ QStringList platformPluginFolders()
     return folders;
 }
 
+void leaveFrameToCompositor(const Backend::SessionOffer &offer)
+{
+    // Qt's Wayland client asks for the compositor's frame (xdg-decoration)
+    // and draws none of its own then, but first loads its EGL buffer
+    // integration (Mesa's driver and LLVM, some 55 MB) only to ask whether
+    // it could. A user's own setting stays.
+    if (offer.xdgDecorations && !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+}
+
 } // namespace
 
 QByteArray Backend::windowSystemFailure()
@@ -113,12 +123,14 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
         if (offer.xAnswers && offer.waylandAnswers
             && Backend::compareWindowSystems(offer) != Backend::WindowChoice::X11) {
             requestedPlatform = "wayland;xcb"; // the X server still, without Qt's Wayland plugin
+            leaveFrameToCompositor(offer);
         } else if (offer.xAnswers) {
             requestedPlatform = "xcb";
         } else if (offer.waylandAnswers) {
             // Where the X server could not be asked, what Qt would choose:
             // the compositor, and the X server without the Wayland plugin.
             requestedPlatform = offer.xAsked || x.isEmpty() ? "wayland" : "wayland;xcb";
+            leaveFrameToCompositor(offer);
         } else if (!offer.xAsked && !x.isEmpty()) {
             // Not asked: the X server is all that is left, and if Qt finds
             // it does not answer either, both have failed.

@@ -39,6 +39,7 @@ struct Shown
     QString platform;
     qreal ratio = 0;
     QString frame;
+    bool gl = false; // Qt's Wayland EGL integration loaded
 };
 
 class Helper
@@ -68,9 +69,9 @@ public:
                 timeout))
             return false;
         const QList<QByteArray> words = out.trimmed().split(' ');
-        if (words.size() != 4 || words[0] != "shown")
+        if (words.size() != 5 || words[0] != "shown")
             return false;
-        shown = {QString::fromLatin1(words[1]), words[2].toDouble(), QString::fromLatin1(words[3])};
+        shown = {QString::fromLatin1(words[1]), words[2].toDouble(), QString::fromLatin1(words[3]), words[4] == "gl"};
         return true;
     }
 
@@ -280,6 +281,10 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
     QCOMPARE(helper.shown.platform, expected);
     QCOMPARE(helper.shown.ratio, ratio);
     QCOMPARE(helper.shown.frame, frame);
+    // A window the compositor frames spares Qt its GL stack (where the
+    // program chose; a user's QT_QPA_PLATFORM gets Qt as it is).
+    if (expected == QLatin1String("wayland") && frame == QLatin1String("server") && platform.isEmpty())
+        QVERIFY2(!helper.shown.gl, "Qt loaded its Wayland EGL integration for a window the compositor frames");
     // Nothing about a platform that was tried and not taken.
     const QString err = helper.errors();
     QVERIFY2(!err.contains(QLatin1String("platform")), qPrintable(err));
@@ -495,8 +500,10 @@ void TestWindowChoice::choiceInDesktopSession()
         ratio = scale; // Qt takes the fractional scale (wp-fractional-scale)
 #endif
     QCOMPARE(helper.shown.ratio, ratio);
-    // The desktop draws the frame: the window manager on X, KWin on Wayland.
+    // The desktop draws the frame: the window manager on X, KWin on Wayland,
+    // and Qt is spared its GL stack for it.
     QCOMPARE(helper.shown.frame, QStringLiteral("server"));
+    QVERIFY2(!helper.shown.gl, "Qt loaded its Wayland EGL integration for a window the compositor frames");
 }
 
 // Where X clients scale themselves and Xft.dpi is not there, the probe's

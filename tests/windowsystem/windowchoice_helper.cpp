@@ -1,12 +1,14 @@
 // The real window on whatever window system the program chooses, for tests
 // that check the choice. Once the window is shown it reports on stdout
-//   shown PLATFORM RATIO FRAME
-// (Qt's platform name, the window's device pixel ratio, and "own" when Qt
-// draws the frame itself, "server" otherwise), then runs until stdin ends.
+//   shown PLATFORM RATIO FRAME GL
+// (Qt's platform name, the window's device pixel ratio, "own" when Qt
+// draws the frame itself, "server" otherwise, and "gl" when Qt has loaded
+// its Wayland EGL integration, "nogl" otherwise), then runs until stdin ends.
 #include "platform/application.h"
 #include "platform/testhooks.h"
 #include "veskform.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
@@ -33,8 +35,11 @@ int main(int argc, char *argv[])
         // X11 the margins are the window manager's.
         const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
         const bool ownFrame = !onX && !window->handle()->frameMargins().isNull();
-        std::printf("shown %s %g %s\n", qPrintable(QGuiApplication::platformName()), window->devicePixelRatio(),
-                    ownFrame ? "own" : "server");
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        const bool gl = maps.open(QIODevice::ReadOnly)
+            && maps.readAll().contains("wayland-graphics-integration-client");
+        std::printf("shown %s %g %s %s\n", qPrintable(QGuiApplication::platformName()), window->devicePixelRatio(),
+                    ownFrame ? "own" : "server", gl ? "gl" : "nogl");
         std::fflush(stdout);
     });
     shown.start(20);
