@@ -6,7 +6,7 @@
 //
 // Stops after SECONDS intervals and prints one line:
 //   ticks=N accumulated_ms=.. worst_ms=.. best_ms=.. median_ms=..
-#include "platform/application.h"
+#include "application.h"
 #include "veskform.h"
 
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "platform/application.h"
+#include "application.h"
 #include "veskform.h"
 
 int main(int argc, char *argv[])

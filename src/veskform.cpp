@@ -1,9 +1,9 @@
 #include "veskform.h"
 
-#include "platform/flashwindow.h"
-#include "platform/inttostr.h"
-#include "platform/messagedlg.h"
-#include "platform/playsound.h"
+#include "flashwindow.h"
+#include "inttostr.h"
+#include "messagedlg.h"
+#include "playsound.h"
 #include "ui_veskform.h"
 
 #include <cstdio>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/button.h"
-#include "platform/form.h"
-#include "platform/localtime.h"
-#include "platform/radiogroup.h"
-#include "platform/statictext.h"
-#include "platform/timer.h"
+#include "button.h"
+#include "form.h"
+#include "localtime.h"
+#include "radiogroup.h"
+#include "statictext.h"
+#include "timer.h"
 
 class TMain : public TForm
 {

@@ -53,7 +53,7 @@ struct State
     std::uint64_t playingToken = 0;
     bool playing = false;
     std::uint64_t nextToken = 0;
-    Backend::SoundProgress progress;
+    Backend::SoundWorker::Progress progress;
 };
 
 // Made with the thread and never destroyed: a thread may still be inside a
@@ -210,11 +210,11 @@ bool Backend::SoundWorker::isBusyOrPlaying()
     return s.mailbox.has_value() || s.working || s.playing;
 }
 
-Backend::SoundProgress Backend::SoundWorker::progress()
+Backend::SoundWorker::Progress Backend::SoundWorker::progress()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    SoundProgress p = s.progress;
+    Progress p = s.progress;
     p.busy = s.mailbox.has_value() || s.working;
     return p;
 }

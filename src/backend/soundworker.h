@@ -11,14 +11,6 @@ struct SoundRequest
     QByteArray file;
 };
 
-// What the sound thread has done so far.
-struct SoundProgress
-{
-    unsigned long long done = 0; // requests carried out
-    bool lastStarted = false;    // whether the last of them started a sound
-    bool busy = false;           // a request is waiting or being carried out
-};
-
 // The sound thread: it owns the sound system's context, so that a sound
 // server that hangs holds up only this thread. It sleeps until a request
 // comes. A request that finds it stuck in the sound system for seconds goes
@@ -35,6 +27,13 @@ void post(SoundRequest request);
 // has not ended yet (as the driver reports it, without asking the server).
 bool isBusyOrPlaying();
 
-SoundProgress progress();
+// What the thread has done so far, read in one go.
+struct Progress
+{
+    unsigned long long done = 0; // requests carried out
+    bool lastStarted = false;    // whether the last of them started a sound
+    bool busy = false;           // a request is waiting or being carried out
+};
+Progress progress();
 }
 }

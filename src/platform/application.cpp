@@ -1,10 +1,10 @@
 #include "application.h"
 
-#include "backend/launchfeedback.h"
-#include "backend/programresources.h"
-#include "backend/windowsystem.h"
 #include "form.h"
+#include "launchfeedback.h"
 #include "messagedlg.h"
+#include "programresources.h"
+#include "windowsystem.h"
 
 #include <QFont>
 #include <QMessageBox>

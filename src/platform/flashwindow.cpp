@@ -1,8 +1,8 @@
 #include "flashwindow.h"
 #include "testhooks.h"
 
-#include "backend/waylandattention.h"
-#include "backend/x11.h"
+#include "waylandattention.h"
+#include "x11.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "form.h"
 
 #include "application.h"
-#include "backend/launchfeedback.h"
-#include "backend/windowframe.h"
-#include "backend/x11.h"
 #include "controlfont.h"
+#include "launchfeedback.h"
+#include "windowframe.h"
+#include "x11.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

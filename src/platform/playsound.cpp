@@ -1,8 +1,8 @@
 #include "playsound.h"
 #include "testhooks.h"
 
-#include "backend/soundpath.h"
-#include "backend/soundworker.h"
+#include "soundpath.h"
+#include "soundworker.h"
 
 #include <QFile>
 #include <QString>
@@ -27,7 +27,8 @@ bool Platform::Testing::isSoundPlaying()
 
 Platform::Testing::SoundProgress Platform::Testing::soundProgress()
 {
-    return Backend::SoundWorker::progress();
+    const Backend::SoundWorker::Progress p = Backend::SoundWorker::progress();
+    return {p.done, p.lastStarted, p.busy};
 }
 
 bool PlaySoundA(const char *sound, HMODULE module, unsigned flags)

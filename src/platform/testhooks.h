@@ -8,8 +8,6 @@
 #include "localtime.h"
 #include "playsound.h"
 
-#include "backend/soundworker.h"
-
 #include <functional>
 
 namespace Platform::Testing {
@@ -24,7 +22,12 @@ void setPlaySoundHandler(PlaySoundHandler handler);
 bool isSoundPlaying();
 
 // What the sound thread has done with the requests so far.
-using Backend::SoundProgress;
+struct SoundProgress
+{
+    unsigned long long done = 0; // requests carried out
+    bool lastStarted = false;    // whether the last of them started a sound
+    bool busy = false;           // a request is waiting or being carried out
+};
 SoundProgress soundProgress();
 
 // While set, FlashWindowEx hands the request here instead of to the window

@@ -1,6 +1,6 @@
 // Stands in for the real window in the start-up tests: creating it fails.
 // It reports every error box the program shows on stdout and closes it.
-#include "platform/exception.h"
+#include "exception.h"
 #include "veskform.h"
 
 #include <QApplication>

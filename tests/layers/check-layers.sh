@@ -1,10 +1,14 @@
 #!/bin/sh
 # The layer order of src/: the form (src/*) reaches only the platform
 # (src/platform), the platform reaches only the back-ends (src/backend), and
-# nothing reaches up. Every quoted include is resolved the way the compiler
-# does (beside the including file first, then from src/) and the layer of the
-# file it finds is checked; names found nowhere in src/ are generated or
-# system headers.
+# nothing reaches up. The include paths already keep a bare name from
+# reaching a layer it may not (each target exports only its own folder), but
+# a quoted include is looked for beside the including file first, so a path
+# such as "backend/x11.h" or "../veskform.h" gets past them. Each quoted
+# include is resolved beside the file, then in the layers' folders, and the
+# layer of the file it finds is checked; names found nowhere in src/ are
+# generated or system headers. A bare name two layers hold would be one the
+# compiler resolves by target, so it fails too.
 #   check-layers.sh SRC_DIR
 set -eu
 src=$(cd "$1" && pwd)
@@ -39,10 +43,17 @@ while IFS= read -r file; do
         checked=$((checked + 1))
         if [ -f "$dir/$name" ]; then
             target="$dir/$name"
-        elif [ -f "$src/$name" ]; then
-            target="$src/$name"
         else
-            continue
+            target=
+            for folder in "$src" "$src/platform" "$src/backend"; do
+                [ -f "$folder/$name" ] || continue
+                if [ -n "$target" ]; then
+                    echo "FAIL: ${file#"$src"/} includes \"$name\", which two layers hold" >&2
+                    status=1
+                fi
+                target="$folder/$name"
+            done
+            [ -n "$target" ] || continue
         fi
         target=$(cd "$(dirname "$target")" && pwd)/$(basename "$target")
         to=$(layer_of "$target")

@@ -3,8 +3,8 @@
 // environment when the application starts. The desktop comes in
 // DIALOG_TEST_DESKTOP ("none" for no desktop at all) and is set up before
 // the application object exists; each desktop is its own test run.
+#include "messagedlg.h"
 #include "modalanswer.h"
-#include "platform/messagedlg.h"
 #include "testmain.h"
 
 #include <QDialogButtonBox>

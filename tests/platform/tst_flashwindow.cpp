@@ -3,8 +3,8 @@
 // ICCCM urgency hint (which some panels read instead, and which only the
 // program clears), and the marks the last flash leaves until the window is
 // activated.
-#include "platform/flashwindow.h"
-#include "platform/testhooks.h"
+#include "flashwindow.h"
+#include "testhooks.h"
 #include "testmain.h"
 #include "urgencyhint.h"
 #include "windowfocus.h"

@@ -1,8 +1,8 @@
 // The message dialog answered while it is open, from inside its own event
 // loop, the way a user answers it. Built twice: offscreen, and on a real X
 // server with a window manager (where Alt+F4 reaches the window manager).
+#include "messagedlg.h"
 #include "modalanswer.h"
-#include "platform/messagedlg.h"
 #include "testmain.h"
 
 #include <QGuiApplication>

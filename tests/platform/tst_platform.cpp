@@ -1,10 +1,10 @@
 // Platform operations whose behaviour the handlers rely on beyond what the
 // window tests show.
-#include "platform/localtime.h"
-#include "platform/statictext.h"
-#include "platform/testhooks.h"
-#include "platform/timer.h"
+#include "localtime.h"
+#include "statictext.h"
+#include "testhooks.h"
 #include "testmain.h"
+#include "timer.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

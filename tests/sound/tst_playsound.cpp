@@ -4,9 +4,9 @@
 // files in a temporary directory (one file per opened stream), so the test
 // can tell which sound played, and how much of it.
 
-#include "backend/soundpath.h"
-#include "platform/playsound.h"
+#include "playsound.h"
 #include "scopedprocess.h"
+#include "soundpath.h"
 #include "testmain.h"
 #include "wavfile.h"
 

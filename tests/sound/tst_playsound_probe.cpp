@@ -14,8 +14,8 @@
 // VESKER_PROBE_WAIT_MS (default 30000) bounds the wait for each request;
 // one not carried out by then reports started 0.
 
-#include "platform/playsound.h"
-#include "platform/testhooks.h"
+#include "playsound.h"
+#include "testhooks.h"
 
 #include <QCoreApplication>
 #include <QDir>

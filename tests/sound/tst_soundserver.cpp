@@ -14,9 +14,9 @@
 #include "windowfocus.h"
 #include "xtools.h"
 
-#include "backend/soundpath.h"
-#include "platform/playsound.h"
-#include "platform/testhooks.h"
+#include "playsound.h"
+#include "soundpath.h"
+#include "testhooks.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

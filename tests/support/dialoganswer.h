@@ -6,7 +6,7 @@
 
 #include "commandrunner.h"
 
-#include "platform/messagedlg.h"
+#include "messagedlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>

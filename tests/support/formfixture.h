@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/application.h"
-#include "platform/flashwindow.h"
-#include "platform/localtime.h"
-#include "platform/playsound.h"
-#include "platform/testhooks.h"
+#include "application.h"
+#include "flashwindow.h"
+#include "localtime.h"
+#include "playsound.h"
+#include "testhooks.h"
 #include "veskform.h"
 
 #include <QList>

@@ -4,7 +4,6 @@
 // server-drawn frames, output scale, who scales X clients, the X server's
 // Xft.dpi (at once, late or never), servers that never answer, and a probe
 // the system will not let run.
-#include "backend/windowchoice.h"
 #include "clientenvironment.h"
 #include "commandrunner.h"
 #include "desktopsessions.h"
@@ -13,6 +12,7 @@
 #include "relocatedprogram.h"
 #include "scopedprocess.h"
 #include "testmain.h"
+#include "windowchoice.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // (Qt's platform name, the window's device pixel ratio, "own" when Qt
 // draws the frame itself, "server" otherwise, and "gl" when Qt has loaded
 // its Wayland EGL integration, "nogl" otherwise), then runs until stdin ends.
-#include "platform/application.h"
-#include "platform/testhooks.h"
+#include "application.h"
+#include "testhooks.h"
 #include "veskform.h"
 
 #include <QFile>

@@ -9,8 +9,8 @@
 // key would, without any mouse event: a click makes Qt ask the desktop to
 // activate the window, which tests of a window left in the background must
 // not do.
-#include "platform/application.h"
-#include "platform/testhooks.h"
+#include "application.h"
+#include "testhooks.h"
 #include "veskform.h"
 
 #include <QRadioButton>
