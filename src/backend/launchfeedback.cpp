@@ -1,7 +1,6 @@
 #include "launchfeedback.h"
 
-#include "waylandattention.h"
-#include "x11.h"
+#include "nativewindow.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -43,19 +42,6 @@ QByteArray usableStartupId(const QByteArray &id)
     const QString text = utf8.decode(id); // what sets hasError()
     return utf8.hasError() ? QByteArray() : id;
 }
-
-// Startup-notification values are space-separated; a space, quote or
-// backslash inside one is escaped with a backslash.
-QByteArray escaped(const QByteArray &value)
-{
-    QByteArray out;
-    for (const char c : value) {
-        if (c == ' ' || c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
 }
 
 void Backend::takeLaunchIds()
@@ -66,7 +52,7 @@ void Backend::takeLaunchIds()
 
 void Backend::tagWindowWithLaunch(QWindow *window)
 {
-    setX11StartupId(window, startupId());
+    tagLaunch(window, startupId());
 }
 
 void Backend::endLaunchFeedback(QWindow *window)
@@ -75,14 +61,5 @@ void Backend::endLaunchFeedback(QWindow *window)
         return;
     const QByteArray id = std::exchange(startupId(), {});
     const QByteArray token = std::exchange(activationToken(), {});
-    if (onWayland()) {
-        // A desktop that started the program through X11's startup
-        // notification accepts that id as a token too. A value the request
-        // cannot carry is dropped, as if it had not been given.
-        const QByteArray &launch = waylandRequestCarries(token) ? token : id;
-        if (waylandRequestCarries(launch))
-            activateWaylandWindow(window, launch);
-    } else if (!id.isEmpty()) {
-        sendX11StartupMessage(window, "remove: ID=" + escaped(id));
-    }
+    endLaunch(window, id, token);
 }

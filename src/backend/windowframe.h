@@ -4,16 +4,8 @@
 #include <QRect>
 
 class QWidget;
-class QWindow;
 
 namespace Backend {
-
-// Asks the window manager for a frame that cannot be resized by dragging but
-// still offers minimise and maximise.
-void setFixedFrame(QWindow *window);
-
-// Undoes setFixedFrame: the user may resize the window again.
-void setSizeableFrame(QWindow *window);
 
 // Where a frame goes so that all of it lies in `area`: where it is if it
 // fits, otherwise moved the least distance that brings it in. A frame larger

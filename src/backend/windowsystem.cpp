@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QList>
 #include <QString>
@@ -92,6 +93,19 @@ QByteArray Backend::windowSystemFailure()
 void Backend::windowSystemStarted()
 {
     endXStartWatch();
+}
+
+Backend::WindowSystem Backend::runningWindowSystem()
+{
+    if (!qGuiApp)
+        return WindowSystem::None;
+    const QString name = QGuiApplication::platformName();
+    if (name == QLatin1String("xcb"))
+        return WindowSystem::X11;
+    // "wayland", and "wayland-egl" and the like where the user names one
+    if (name.startsWith(QLatin1String("wayland")))
+        return WindowSystem::Wayland;
+    return WindowSystem::None;
 }
 
 QByteArray Backend::chooseWindowSystem(int argc, char **argv)

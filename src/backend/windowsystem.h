@@ -28,4 +28,15 @@ QByteArray windowSystemFailure();
 // answer ends the program with the one sentence above.
 void windowSystemStarted();
 
+enum class WindowSystem {
+    None,    // no application object yet, or a platform without a desktop (offscreen)
+    X11,     // Qt's xcb platform: an X server, XWayland included
+    Wayland, // one of Qt's wayland platforms: the compositor itself
+};
+
+// The window system Qt's platform runs on: once chosen, it stays until the
+// program ends. The one place that asks; nativewindow.h hands each request
+// to its unit (x11window.h, waylandwindow.h).
+WindowSystem runningWindowSystem();
+
 }

@@ -1,8 +1,7 @@
 #include "flashwindow.h"
 #include "testhooks.h"
 
-#include "waylandattention.h"
-#include "x11.h"
+#include "nativewindow.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -42,13 +41,20 @@ public:
     {
         if (target != window)
             stop();
+        const Backend::AttentionMark kind = Backend::markAttention(target);
+        if (kind != Backend::AttentionMark::Switchable) {
+            // Qt's Wayland client cannot alert: the compositor is asked once
+            // per request, whatever the count, and shows it its own way until
+            // the window is focused. Nothing to switch off, or to stop.
+            return kind == Backend::AttentionMark::UntilFocused;
+        }
+        marked = true;
         if (!window) {
             window = target;
             activation = connect(target, &QWindow::activeChanged, this, &Flasher::activeChanged);
         }
         left = count;
         half = qMax(1, cycle / 2);
-        mark(true);
         step.start(half);
         return true;
     }
@@ -94,7 +100,10 @@ private:
     void mark(bool on)
     {
         marked = on;
-        Backend::setX11DemandsAttention(window, on);
+        if (on)
+            Backend::markAttention(window);
+        else
+            Backend::clearAttention(window);
     }
 
     QTimer step;
@@ -138,15 +147,6 @@ bool FlashWindowEx(const FLASHWINFO *info)
 
     if (info->uCount == 0)
         return false;
-    if (Backend::onWayland()) {
-        // Qt's Wayland client cannot alert; the compositor is asked for
-        // attention once per request, whatever the count, and shows it its
-        // own way until the window is focused. There is nothing to stop,
-        // and nothing to ask for where the window has the focus already.
-        if (info->hwnd->isActive())
-            return true;
-        return Backend::requestWaylandAttention(info->hwnd);
-    }
 
     // dwTimeout 0 is the cursor blink rate; cursorFlashTime() is a whole
     // on-and-off cycle.

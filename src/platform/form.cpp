@@ -3,8 +3,8 @@
 #include "application.h"
 #include "controlfont.h"
 #include "launchfeedback.h"
+#include "nativewindow.h"
 #include "windowframe.h"
-#include "x11.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -48,10 +48,7 @@ void TForm::applyFrameStyle()
     QWindow *window = windowHandle();
     if (!window)
         return;
-    if (frameStyle == bsSingle)
-        Backend::setFixedFrame(window);
-    else
-        Backend::setSizeableFrame(window);
+    Backend::setFrameFixed(window, frameStyle == bsSingle);
 }
 
 void TForm::setVisible(bool visible)
@@ -112,5 +109,5 @@ void TForm::applyTaskBarText()
     if (!Application || Application->title().isEmpty())
         return;
     setWindowIconText(Application->title());
-    Backend::setX11IconName(windowHandle(), Application->title());
+    Backend::setIconName(windowHandle(), Application->title());
 }

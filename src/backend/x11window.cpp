@@ -1,7 +1,8 @@
-#include "x11.h"
+#include "x11window.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QSize>
 #include <QString>
 #include <QWindow>
 
@@ -56,32 +57,10 @@ xcb_window_t rootOf(xcb_connection_t *x, xcb_window_t window)
     std::free(reply);
     return root;
 }
-}
 
-bool Backend::onX11()
-{
-    return connection() != nullptr;
-}
-
-void Backend::flushWindowSystem()
-{
-    if (xcb_connection_t *x = connection())
-        xcb_flush(x);
-}
-
-void Backend::setX11IconName(QWindow *window, const QString &name)
-{
-    xcb_connection_t *x = connection();
-    if (!x || !window || !window->handle())
-        return;
-    // WM_ICON_NAME is of type STRING, which ICCCM defines as Latin-1.
-    const QByteArray text = name.toLatin1();
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING,
-                        8, std::uint32_t(text.size()), text.constData());
-    xcb_flush(x);
-}
-
-void Backend::setX11DemandsAttention(QWindow *window, bool on)
+// Switches both attention marks, as markAttention() and clearAttention()
+// describe.
+void setDemandsAttention(QWindow *window, bool on)
 {
     xcb_connection_t *x = connection();
     if (!x || !window || !window->handle())
@@ -114,20 +93,50 @@ void Backend::setX11DemandsAttention(QWindow *window, bool on)
     xcb_flush(x);
 }
 
-void Backend::setX11StartupId(QWindow *window, const QByteArray &id)
+// Startup-notification values are space-separated; a space, quote or
+// backslash inside one is escaped with a backslash.
+QByteArray escaped(const QByteArray &value)
+{
+    QByteArray out;
+    for (const char c : value) {
+        if (c == ' ' || c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The resize increment that makes every user resize a no-op
+// (setFrameFixed()): larger than any screen.
+constexpr int noResizeStep = 32767;
+}
+
+void Backend::X11::markAttention(QWindow *window)
+{
+    setDemandsAttention(window, true);
+}
+
+void Backend::X11::clearAttention(QWindow *window)
+{
+    setDemandsAttention(window, false);
+}
+
+void Backend::X11::tagLaunch(QWindow *window, const QByteArray &startupId)
 {
     xcb_connection_t *x = connection();
-    if (!x || !window || !window->handle() || id.isEmpty())
+    if (!x || !window || !window->handle() || startupId.isEmpty())
         return;
     xcb_change_property(x, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom(x, "_NET_STARTUP_ID"),
-                        atom(x, "UTF8_STRING"), 8, std::uint32_t(id.size()), id.constData());
+                        atom(x, "UTF8_STRING"), 8, std::uint32_t(startupId.size()), startupId.constData());
     xcb_flush(x);
 }
 
-void Backend::sendX11StartupMessage(QWindow *window, const QByteArray &message)
+// As the startup-notification protocol has it: in 20-byte pieces, the first
+// as _NET_STARTUP_INFO_BEGIN, the values escaped.
+void Backend::X11::endLaunch(QWindow *window, const QByteArray &startupId)
 {
     xcb_connection_t *x = connection();
-    if (!x || !window || !window->handle())
+    if (!x || !window || !window->handle() || startupId.isEmpty())
         return;
     const auto id = xcb_window_t(window->winId());
     const xcb_window_t root = rootOf(x, id);
@@ -135,7 +144,8 @@ void Backend::sendX11StartupMessage(QWindow *window, const QByteArray &message)
     const xcb_atom_t more = atom(x, "_NET_STARTUP_INFO");
     if (root == XCB_WINDOW_NONE || begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
         return;
-    const QByteArray text = message + '\0'; // the terminating zero ends the message
+    // The terminating zero ends the message.
+    const QByteArray text = "remove: ID=" + escaped(startupId) + '\0';
     for (qsizetype at = 0; at < text.size(); at += 20) {
         xcb_client_message_event_t piece = {};
         piece.response_type = XCB_CLIENT_MESSAGE;
@@ -145,5 +155,47 @@ void Backend::sendX11StartupMessage(QWindow *window, const QByteArray &message)
         std::memcpy(piece.data.data8, text.constData() + at, std::size_t(qMin<qsizetype>(20, text.size() - at)));
         xcb_send_event(x, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char *>(&piece));
     }
+    xcb_flush(x);
+}
+
+// The obvious way, dropping MWM_FUNC_RESIZE from _MOTIF_WM_HINTS, costs the
+// maximise button: openbox (like most window managers) will not maximise a
+// window it may not resize, and takes _NET_WM_ACTION_MAXIMIZE_* out of
+// _NET_WM_ALLOWED_ACTIONS. So the window stays resizable as far as the
+// window manager's functions go, and WM_NORMAL_HINTS makes every user resize
+// a no-op instead: the base size is the current size and the resize
+// increment is larger than any screen, so the only size a drag on the frame
+// can reach is the base size. Openbox ignores increments for a maximised
+// window, so maximise still fills the screen and restore returns to the base
+// size. (Measured with openbox 3.6: drags on the corner and on every edge
+// leave the size unchanged; the resize handle is still drawn, and the
+// window manager still lists _NET_WM_ACTION_RESIZE.)
+//
+// The base size is taken now; a later resize by the program needs another
+// call.
+void Backend::X11::setFrameFixed(QWindow *window, bool fixed)
+{
+    xcb_connection_t *x = connection();
+    if (!x || !window)
+        return;
+    // No hint (Qt's defaults) for the sizeable frame.
+    window->setBaseSize(fixed ? window->size() : QSize(0, 0));
+    window->setSizeIncrement(fixed ? QSize(noResizeStep, noResizeStep) : QSize(0, 0));
+    // Qt's xcb backend sends buffered requests only when it next handles X
+    // events, which an idle window may not do for a long time; a change on a
+    // shown window should reach the window manager before the user's next
+    // drag.
+    xcb_flush(x);
+}
+
+void Backend::X11::setIconName(QWindow *window, const QString &name)
+{
+    xcb_connection_t *x = connection();
+    if (!x || !window || !window->handle())
+        return;
+    // WM_ICON_NAME is of type STRING, which ICCCM defines as Latin-1.
+    const QByteArray text = name.toLatin1();
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING,
+                        8, std::uint32_t(text.size()), text.constData());
     xcb_flush(x);
 }
