@@ -4,7 +4,7 @@
 # nothing reaches up. The include paths already keep a bare name from
 # reaching a layer it may not (each target exports only its own folder), but
 # a quoted include is looked for beside the including file first, so a path
-# such as "backend/x11.h" or "../veskform.h" gets past them. Each quoted
+# such as "backend/x11window.h" or "../veskform.h" gets past them. Each quoted
 # include is resolved beside the file, then in the layers' folders, and the
 # layer of the file it finds is checked; names found nowhere in src/ are
 # generated or system headers. A bare name two layers hold would be one the
