@@ -11,26 +11,18 @@
 // each change of state, "request true" or "request false" as a request is
 // taken or refused, and "answered used" or "answered dropped" as a token
 // comes back.
+#include "commandinput.h"
 #include "waylandactivation.h"
 
 #include <QGuiApplication>
 #include <QMetaEnum>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
-void report(const QByteArray &line)
-{
-    std::printf("%s\n", line.constData());
-    std::fflush(stdout);
-}
-
 QByteArray stateName(Backend::WaylandActivation::State state)
 {
     return QMetaEnum::fromType<Backend::WaylandActivation::State>().valueToKey(int(state));
@@ -54,38 +46,24 @@ int main(int argc, char *argv[])
         if (activation)
             report(QByteArray("request ") + (activation->requestAttention(target) ? "true" : "false"));
     };
-    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command == "new" || command == "new request") {
-                activation = std::make_unique<Backend::WaylandActivation>(display);
-                report("state " + stateName(activation->state()));
-                QObject::connect(activation.get(), &Backend::WaylandActivation::stateChanged,
-                                 [](Backend::WaylandActivation::State state) { report("state " + stateName(state)); });
-                QObject::connect(activation.get(), &Backend::WaylandActivation::answered,
-                                 [](bool used) { report(used ? "answered used" : "answered dropped"); });
-                if (command == "new request")
-                    request(&window);
-            } else if (command == "request") {
+    CommandInput commands([&](const QByteArray &command) {
+        if (command == "new" || command == "new request") {
+            activation = std::make_unique<Backend::WaylandActivation>(display);
+            report("state " + stateName(activation->state()));
+            QObject::connect(activation.get(), &Backend::WaylandActivation::stateChanged,
+                             [](Backend::WaylandActivation::State state) { report("state " + stateName(state)); });
+            QObject::connect(activation.get(), &Backend::WaylandActivation::answered,
+                             [](bool used) { report(used ? "answered used" : "answered dropped"); });
+            if (command == "new request")
                 request(&window);
-            } else if (command == "request-hidden") {
-                request(&hidden);
-            } else if (command == "request-gone") {
-                auto gone = std::make_unique<QWindow>();
-                gone->show();
-                request(gone.get());
-            }
+        } else if (command == "request") {
+            request(&window);
+        } else if (command == "request-hidden") {
+            request(&hidden);
+        } else if (command == "request-gone") {
+            auto gone = std::make_unique<QWindow>();
+            gone->show();
+            request(gone.get());
         }
     });
 

@@ -10,24 +10,15 @@
 // activate the window, which tests of a window left in the background must
 // not do.
 #include "application.h"
+#include "commandinput.h"
 #include "testhooks.h"
 #include "veskform.h"
 
 #include <QRadioButton>
-#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace {
-void report(const char *line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
 class InputWatch : public QObject
 {
 protected:
@@ -77,25 +68,11 @@ int main(int argc, char *argv[])
     other.setWindowTitle(QStringLiteral("Other"));
     other.resize(200, 100);
 
-    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command == "other")
-                other.show();
-            else if (command == "start")
-                press(Main->BTstartH);
-        }
+    CommandInput commands([&](const QByteArray &command) {
+        if (command == "other")
+            other.show();
+        else if (command == "start")
+            press(Main->BTstartH);
     });
 
     int reported = 0;
@@ -103,7 +80,7 @@ int main(int argc, char *argv[])
     QObject::connect(&counter, &QTimer::timeout, [&] {
         if (setsDone != reported) {
             reported = setsDone;
-            report(qPrintable(QStringLiteral("sets %1").arg(reported)));
+            report("sets " + QByteArray::number(reported));
         }
     });
     counter.start(50);
