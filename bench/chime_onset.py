@@ -12,8 +12,8 @@ figure compares builds; --compare runs another build's program alternately
 with this one in the same run. A reference sound written into a second
 stream at the click was tried first: that stream's own buffering moved by
 tens of milliseconds from run to run, more than what is measured here.
-Needs pulseaudio, pulseaudio-utils and xdotool; runs itself under
-tests/support/with-x11.sh.
+Needs pulseaudio, pulseaudio-utils and xdotool; runs itself on a private X
+server (the build's testsession, as the tests do).
 """
 import argparse
 import os
@@ -33,12 +33,12 @@ SETTLE_S = 1.5     # after the window shows, before the click
 TIMEOUT_S = 5.0
 
 
-def run_on_x11():
+def run_on_x11(build):
     if os.environ.get("VESKER_ONSET_ON_X11"):
         return
     env = dict(os.environ, VESKER_ONSET_ON_X11="1")
-    wrapper = os.path.join(ROOT, "tests", "support", "with-x11.sh")
-    os.execvpe(wrapper, [wrapper, sys.executable] + sys.argv, env)
+    wrapper = os.path.join(build, "bin", "testsession")
+    os.execvpe(wrapper, [wrapper, "--x11", sys.executable] + sys.argv, env)
 
 
 class Pulse:
@@ -102,12 +102,12 @@ def one_run(program, pulse):
 
 
 def main():
-    run_on_x11()
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
     p.add_argument("--compare", help="another build folder, run alternately with this one")
     p.add_argument("--reps", type=int, default=10)
     a = p.parse_args()
+    run_on_x11(a.build)
     for tool in ("pulseaudio", "pactl", "xdotool"):
         if not shutil.which(tool):
             sys.exit("chime_onset.py: needs %s" % tool)

@@ -5,7 +5,7 @@
     make bench BENCH_QUICK=1   # quick run, about 3 minutes, writes <build>/bench/RESULTS-quick.md
 
 The program and the baseline run one at a time, alternating, on a private
-Xvfb without a window manager (tests/support/with-x11.sh); the tick schedule runs on
+Xvfb without a window manager (the build's testsession --x11); the tick schedule runs on
 the offscreen platform. Figures are medians over the repetitions.
 """
 import argparse
@@ -233,8 +233,8 @@ def main():
     args = parse_args()
     if not os.environ.get("DISPLAY"):
         # Re-run on a private X server; nothing of the desktop's is measured.
-        os.execvp(os.path.join(ROOT, "tests", "support", "with-x11.sh"),
-                  [os.path.join(ROOT, "tests", "support", "with-x11.sh"), sys.executable] + sys.argv)
+        wrapper = os.path.join(args.build, "bin", "testsession")
+        os.execvp(wrapper, [wrapper, "--x11", sys.executable] + sys.argv)
     os.environ.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="vesker-bench-"))
     # DISPLAY alone, as a desktop without Wayland starts the program: the
     # start it takes there (the window system's own choice, its watch on the

@@ -5,7 +5,7 @@ set -eu
 build=$1
 out=$2
 here=$(cd "$(dirname "$0")/.." && pwd)
-exec "$here/tests/support/with-x11.sh" --wm sh -c '
+exec "$build/bin/testsession" --wm sh -c '
     "$0/bin/vesker" &
     pid=$!
     wid=$("$2/tests/support/find-window.sh" "$pid" "Vesk Timer") || {

@@ -31,7 +31,7 @@ void TestEndOfSet::completedSetSignals()
     f.tick();
 
     QCOMPARE(f.sounds.size(), 1);
-    QCOMPARE(f.sounds[0].path, QByteArray("\\WINDOWS\\Media\\tada.wav"));
+    QCOMPARE(f.sounds[0].path, QByteArray(chimeFormPath));
     QCOMPARE(f.sounds[0].flags, SND_FILENAME | SND_ASYNC);
 
     QCOMPARE(f.flashes.size(), 1);
@@ -62,7 +62,7 @@ void TestEndOfSet::testSoundPlaysAndNothingElse()
     QTest::mouseClick(f.window->STh, Qt::LeftButton);
     QTest::mouseClick(f.window->STh, Qt::LeftButton);
     QCOMPARE(f.sounds.size(), 2);
-    QCOMPARE(f.sounds[1].path, QByteArray("\\WINDOWS\\Media\\tada.wav"));
+    QCOMPARE(f.sounds[1].path, QByteArray(chimeFormPath));
     QCOMPARE(f.sounds[1].flags, SND_FILENAME | SND_ASYNC);
     QVERIFY(f.flashes.isEmpty());
     QCOMPARE(f.statusLine(), status);

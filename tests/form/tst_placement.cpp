@@ -138,7 +138,7 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
     ScopedProcess program;
     program.setProcessEnvironment(programEnv);
     program.start(VESKER_PROGRAM, {});
-    const WId found = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"), 20000, env);
+    const WId found = findWindowOf(program.processId(), windowCaption, 20000, env);
     QVERIFY2(found, "the program's window did not appear");
     const QString window = QString::number(found);
 

@@ -80,7 +80,7 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
     // By process id: this test program's own windows carry the same caption.
-    const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
+    const WId window = findWindowOf(program.processId(), windowCaption);
     QVERIFY2(window, "the program's window was not found");
     const QString wid = QString::number(window);
     QVERIFY(activateX11Window(window));
@@ -127,13 +127,14 @@ void TestRealWindow::taskBarEntryReadsApplicationTitle()
     ScopedProcess program;
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
-    const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
+    const WId window = findWindowOf(program.processId(), windowCaption);
     QVERIFY2(window, "the program's window was not found"); // the process ends with `program`
     QCOMPARE(xprop(window, "WM_ICON_NAME").trimmed(), QStringLiteral("WM_ICON_NAME(STRING) = \"Vesker Timer\""));
     QCOMPARE(xprop(window, "_NET_WM_ICON_NAME").trimmed(),
              QStringLiteral("_NET_WM_ICON_NAME(UTF8_STRING) = \"Vesker Timer\""));
-    QCOMPARE(xprop(window, "WM_NAME").trimmed(), QStringLiteral("WM_NAME(STRING) = \"Vesk Timer\""));
-    QCOMPARE(xprop(window, "_NET_WM_NAME").trimmed(), QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Vesk Timer\""));
+    QCOMPARE(xprop(window, "WM_NAME").trimmed(), QStringLiteral("WM_NAME(STRING) = \"%1\"").arg(windowCaption));
+    QCOMPARE(xprop(window, "_NET_WM_NAME").trimmed(),
+             QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(windowCaption));
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
 }

@@ -64,7 +64,7 @@ void TestWindow::definition()
     QVERIFY(control->font().bold());
     QCOMPARE(QFontInfo(control->font()).family(), family);
 
-    QCOMPARE(window.windowTitle(), QStringLiteral("Vesk Timer"));
+    QCOMPARE(window.windowTitle(), windowCaption);
     QCOMPARE(window.size(), QSize(189, 217));
     QCOMPARE(window.pos(), QPoint(477, 387));
     QCOMPARE(window.font().pixelSize(), 11);

@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and starts the installed program on
-# the X server given by DISPLAY (run under with-x11.sh --wm).
+# the X server given by DISPLAY (run under testsession --wm). The caption
+# and the sound's name come from the suite's environment.
 #   installed-program.sh BUILD_DIR
 set -eu
 build=$1
+caption=${VESKER_TEST_CAPTION:?the window caption the program should show}
+soundname=${VESKER_TEST_SOUND:?the file name of the end-of-set sound}
 id=org.vesker.VeskerTimer
 support=$(cd "$(dirname "$0")/../support" && pwd)
 
@@ -46,7 +49,7 @@ wmclass=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop
 cd /
 "$prefix/bin/vesker" &
 pid=$!
-wid=$("$support/find-window.sh" "$pid" "Vesk Timer" 30) || fail "no window titled \"Vesk Timer\" appeared"
+wid=$("$support/find-window.sh" "$pid" "$caption" 30) || fail "no window titled \"$caption\" appeared"
 
 # The first window loads only what it shows: no image plugin for the icon,
 # which is read as PNG, and no sound library before the first sound.
@@ -54,7 +57,7 @@ unneeded=$(grep -o -E '/[^ ]*(/imageformats/|/libcanberra|/libasound)[^ ]*' "/pr
 [ -z "$unneeded" ] || fail "loaded for the first window: $unneeded"
 
 name=$(xprop -id "$wid" _NET_WM_NAME)
-[ "$name" = '_NET_WM_NAME(UTF8_STRING) = "Vesk Timer"' ] || fail "window title: $name"
+[ "$name" = "_NET_WM_NAME(UTF8_STRING) = \"$caption\"" ] || fail "window title: $name"
 
 class=$(xprop -id "$wid" WM_CLASS)
 echo "$class"
@@ -67,7 +70,7 @@ for size in 16 22 24 32 48 64; do
 done
 
 # Checked last so that a missing sound does not hide the window checks.
-sound=share/vesker/sounds/tada.wav
+sound=share/vesker/sounds/$soundname
 [ -f "$prefix/$sound" ] || fail "the end-of-set sound is not installed: $prefix/$sound is missing"
 file "$prefix/$sound" | grep -q "WAVE audio" || fail "$sound is not a WAV file"
 echo "installed program ok"

@@ -8,6 +8,7 @@ build=$1
 version=$2
 source=$3
 id=org.vesker.VeskerTimer
+soundname=${VESKER_TEST_SOUND:?the file name of the end-of-set sound}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -24,7 +25,7 @@ dpkg-deb -I "$deb"
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$out/contents"
 missing=""
 for f in ./usr/bin/vesker \
-         ./usr/share/vesker/sounds/tada.wav \
+         ./usr/share/vesker/sounds/$soundname \
          ./usr/share/man/man1/vesker.1.gz \
          ./usr/share/doc/vesker-timer/changelog.gz \
          ./usr/share/doc/vesker-timer/copyright \
@@ -189,7 +190,7 @@ grep -E '^[A-Z][A-Z ]+$' "$out/man" | tr '\n' '|' >"$out/sections"
 sections="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|FILES|SEE ALSO|"
 [ "$(cat "$out/sections")" = "$sections" ] || fail "man page sections: $(cat "$out/sections")"
 grep -q '^ *vesker - ' "$out/man" || fail "man page: no NAME line for vesker"
-grep -qF /usr/share/vesker/sounds/tada.wav "$out/man" || fail "man page: no sound file"
-[ -f "$root/usr/share/vesker/sounds/tada.wav" ] || fail "the sound the page names is not packaged"
+grep -qF "/usr/share/vesker/sounds/$soundname" "$out/man" || fail "man page: no sound file"
+[ -f "$root/usr/share/vesker/sounds/$soundname" ] || fail "the sound the page names is not packaged"
 
 echo "package ok: $(basename "$deb")"

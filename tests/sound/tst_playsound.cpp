@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 namespace {
-const char *const shippedPath = "\\WINDOWS\\Media\\tada.wav";
+const char *const shippedPath = chimeFormPath;
 constexpr unsigned playFlags = SND_FILENAME | SND_ASYNC;
 
 QByteArray wavHeader(int channels, qint64 dataBytes)
@@ -290,21 +290,21 @@ void TestPlaySound::mapping_data()
     QTest::addColumn<QString>("file");
 
     const QString media = "/opt/vt/share/vesker/sounds/";
-    QTest::newRow("program's sound") << "\\WINDOWS\\Media\\tada.wav" << media + "tada.wav";
-    QTest::newRow("any case") << "\\windows\\MEDIA\\tada.wav" << media + "tada.wav";
+    const QString name = chimeFileName;
+    QTest::newRow("program's sound") << QString::fromLatin1(chimeFormPath) << media + name;
+    QTest::newRow("any case") << "\\windows\\MEDIA\\" + name << media + name;
     QTest::newRow("name kept as given") << "\\WINDOWS\\Media\\Chord Two.WAV" << media + "Chord Two.WAV";
     QTest::newRow("no name") << "\\WINDOWS\\Media\\" << QString();
     QTest::newRow("dot") << "\\WINDOWS\\Media\\." << QString();
     QTest::newRow("dot dot") << "\\WINDOWS\\Media\\.." << QString();
     QTest::newRow("climbs out") << "\\WINDOWS\\Media\\..\\..\\etc\\passwd" << QString();
-    QTest::newRow("sub folder") << "\\WINDOWS\\Media\\sub\\tada.wav" << QString();
-    QTest::newRow("slash in name") << "\\WINDOWS\\Media\\../tada.wav" << QString();
+    QTest::newRow("sub folder") << "\\WINDOWS\\Media\\sub\\" + name << QString();
+    QTest::newRow("slash in name") << "\\WINDOWS\\Media\\../" + name << QString();
     QTest::newRow("other rooted path") << "\\sounds\\bell.wav"
                                        << "/sounds/bell.wav";
     QTest::newRow("relative path") << "sounds\\bell.wav"
                                    << "sounds/bell.wav";
-    QTest::newRow("not the media folder") << "\\WINDOWS\\Mediatada.wav"
-                                          << "/WINDOWS/Mediatada.wav";
+    QTest::newRow("not the media folder") << "\\WINDOWS\\Media" + name << "/WINDOWS/Media" + name;
     QTest::newRow("native path") << "/usr/share/x.wav"
                                  << "/usr/share/x.wav";
     QTest::newRow("empty") << "" << QString();
@@ -322,9 +322,9 @@ void TestPlaySound::mapping()
 void TestPlaySound::shippedSound()
 {
     const QString file = Backend::soundFilePath(QString::fromLatin1(shippedPath));
-    QCOMPARE(
-        QFileInfo(file).canonicalFilePath(),
-        QFileInfo(QCoreApplication::applicationDirPath() + "/../share/vesker/sounds/tada.wav").canonicalFilePath());
+    QCOMPARE(QFileInfo(file).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationDirPath() + "/../share/vesker/sounds/" + chimeFileName)
+                 .canonicalFilePath());
     QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
 
     const WavFile wav = WavFile::read(file);
@@ -353,7 +353,8 @@ void TestPlaySound::play_data()
     QTest::newRow("missing media name") << "capture" << QStringList() << ""
                                         << "\\WINDOWS\\Media\\nosuch.wav" << playFlags << true << "theme";
     QTest::newRow("rejected media name") << "capture" << QStringList() << ""
-                                         << "\\WINDOWS\\Media\\..\\Media\\tada.wav" << playFlags << true << "theme";
+                                         << "\\WINDOWS\\Media\\..\\Media\\" + chimeFileName << playFlags << true
+                                         << "theme";
     QTest::newRow("missing file") << "capture" << QStringList() << "" << fixture << playFlags << true << "theme";
     QTest::newRow("empty file") << "capture" << QStringList() << "empty" << fixture << playFlags << true << "theme";
     QTest::newRow("text file") << "capture" << QStringList() << "text" << fixture << playFlags << true << "theme";

@@ -73,7 +73,7 @@ QString threadStates(qint64 pid)
     return states.join(QStringLiteral("; "));
 }
 
-const char *const chimePath = "\\WINDOWS\\Media\\tada.wav";
+const char *const chimePath = chimeFormPath;
 
 // How many threads and open files this process has.
 int threadCount()
@@ -368,7 +368,7 @@ void TestSoundServer::fifoThenRealFile()
     FormFixture f;
     Platform::Testing::setPlaySoundHandler(nullptr);
     QTemporaryDir dir;
-    const QByteArray fifo = QFile::encodeName(dir.filePath("tada.wav"));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(chimeFileName));
     QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
 
     const unsigned long long before = Platform::Testing::soundProgress().done;
@@ -513,7 +513,7 @@ void TestSoundServer::soundsAreTheProgramsOwn()
     FormFixture f;
     Platform::Testing::setPlaySoundHandler(nullptr);
     QTemporaryDir dir;
-    const QByteArray missing = QFile::encodeName(dir.filePath("tada.wav"));
+    const QByteArray missing = QFile::encodeName(dir.filePath(chimeFileName));
     if (how == 0) {
         QTest::mouseClick(f.window->STh, Qt::LeftButton);
     } else if (how == 1) {
@@ -828,7 +828,7 @@ void TestSoundServer::repairedFileIsHeard()
         return;
     Platform::Testing::setPlaySoundHandler(nullptr);
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("tada.wav")));
+    QFile file(dir.filePath(chimeFileName));
     const QByteArray name = QFile::encodeName(file.fileName());
     // Not a sound, and not the chime's size: the repair shows even within
     // one tick of the file system's clock.
@@ -872,7 +872,7 @@ void TestSoundServer::closingWithHangingServerExits()
     program.setProcessEnvironment(server->environment());
     program.start(VESKER_PROGRAM, {});
     QVERIFY(program.waitForStarted());
-    const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
+    const WId window = findWindowOf(program.processId(), windowCaption);
     QVERIFY2(window, "the program's window was not found");
     const QString wid = QString::number(window);
 
@@ -885,7 +885,7 @@ void TestSoundServer::closingWithHangingServerExits()
     // As a user closes it: the message the window manager then sends.
     QVERIFY(closeX11Window(window));
     if (!program.waitForFinished(5000)) {
-        const bool windowLeft = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"), 0) != 0;
+        const bool windowLeft = findWindowOf(program.processId(), windowCaption, 0) != 0;
         QFAIL(qPrintable(QStringLiteral("the program did not exit within 5 s; its window %1; threads: %2")
                              .arg(windowLeft ? QStringLiteral("is still there") : QStringLiteral("is gone"),
                                   threadStates(program.processId()))));

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,4 +85,30 @@ private:
     }
 
     QString folder;
+};
+
+// Outside a desktop session (root in a console, CI, a chroot) there is no
+// XDG_RUNTIME_DIR, and Qt and the libraries below it complain about that.
+// Such a run gets a private one, made the way a session manager would
+// (owned by us, mode 0700), set for this process and what it starts, and
+// removed when the object goes; a usable one that is already set stays.
+class PrivateRuntimeDir
+{
+public:
+    PrivateRuntimeDir()
+    {
+        const QByteArray current = qgetenv("XDG_RUNTIME_DIR");
+        struct stat st = {};
+        if (!current.isEmpty() && stat(current.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()
+            && (st.st_mode & 077) == 0 && access(current.constData(), W_OK | X_OK) == 0)
+            return;
+        made = std::make_unique<RuntimeFolder>("test-runtime");
+        if (made->path().isEmpty())
+            qWarning("could not make a private XDG_RUNTIME_DIR below /tmp");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(made->path()));
+    }
+
+private:
+    std::unique_ptr<RuntimeFolder> made;
 };

@@ -12,6 +12,7 @@
 #include "commandrunner.h"
 #include "runtimefolder.h"
 #include "scopedprocess.h"
+#include "sessionbus.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,10 +90,10 @@ public:
         QFile::remove(socket());
         // A session bus, as a desktop has one: WirePlumber gives up without
         // it, and the program's toolkit asks it for desktop settings.
-        if (!launch("dbus-daemon",
-                    {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + runtimeDir() + "/bus"}, why)
-            || !waitFor([this] { return QFile::exists(runtimeDir() + "/bus"); }, "the session bus", why))
+        if (startSessionBus(prepare("dbus-daemon"), runtimeDir() + "/bus", BusServices::OnRequest).isEmpty()) {
+            *why = "the session bus did not start\n" + QString::fromLocal8Bit(log());
             return false;
+        }
         if (kind == Kind::PulseAudio) {
             if (!launch("pulseaudio",
                         {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
@@ -147,18 +148,26 @@ public:
     }
 
 private:
+    // A server with its output in PROGRAM.log, set up and not yet started.
+    ScopedProcess &prepare(const QString &program)
+    {
+        processes.push_back(std::make_unique<ScopedProcess>());
+        ScopedProcess &p = *processes.back();
+        p.setProcessEnvironment(environment());
+        p.setStandardOutputFile(dir.filePath(program + ".log"), QIODevice::Append);
+        p.setStandardErrorFile(dir.filePath(program + ".log"), QIODevice::Append);
+        return p;
+    }
+
     bool launch(const QString &program, const QStringList &args, QString *why)
     {
-        auto p = std::make_unique<ScopedProcess>();
-        p->setProcessEnvironment(environment());
-        p->setStandardOutputFile(dir.filePath(program + ".log"), QIODevice::Append);
-        p->setStandardErrorFile(dir.filePath(program + ".log"), QIODevice::Append);
-        p->start(program, args);
-        if (!p->waitForStarted(10000)) {
-            *why = program + " could not be started: " + p->errorString();
+        ScopedProcess &p = prepare(program);
+        p.start(program, args);
+        if (!p.waitForStarted(10000)) {
+            *why = program + " could not be started: " + p.errorString();
+            processes.pop_back();
             return false;
         }
-        processes.push_back(std::move(p));
         return true;
     }
 

@@ -3,6 +3,7 @@
 // Xvfb on a display it picks itself, started by the test and ended by its
 // process id when the object goes.
 
+#include "commandrunner.h"
 #include "scopedprocess.h"
 
 #include <QProcessEnvironment>
@@ -50,3 +51,12 @@ private:
     ScopedProcess process;
     QString name;
 };
+
+// An X window manager has claimed the root window of the X server that
+// `env` names (DISPLAY, XAUTHORITY).
+inline bool windowManagerRunning(const QProcessEnvironment &env)
+{
+    const CommandResult result = runCommand(QStringLiteral("xprop"),
+                                            {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, env);
+    return result.ok && result.out.contains("window id");
+}

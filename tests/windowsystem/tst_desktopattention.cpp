@@ -112,7 +112,7 @@ void TestDesktopAttention::markLastsUntilActivated()
     WindowHelper helper;
     QVERIFY2(helper.start(clientEnv, {QStringLiteral("--no-pointer")}), qPrintable(helper.errors() + session.log()));
     helper.command("other");
-    const QString title = QStringLiteral("Vesk Timer");
+    const QString title = windowCaption;
 
     if (platform == QLatin1String("xcb")) {
         const WId window = findWindowOf(helper.process.processId(), title);

@@ -86,7 +86,7 @@ void TestLaunchFeedback::launchEndsWithItsOwnId()
     ScopedProcess program;
     startWithId(program, id.toUtf8());
     QVERIFY(program.waitForStarted());
-    const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
+    const WId window = findWindowOf(program.processId(), windowCaption);
     QVERIFY2(window, "the program's window was not found");
     QCOMPARE(QString::fromUtf8(startupIdOf(window)), id);
 
@@ -118,7 +118,7 @@ void TestLaunchFeedback::unusableIdIsDropped()
     ScopedProcess program;
     startWithId(program, id);
     QVERIFY(program.waitForStarted());
-    const WId window = findWindowOf(program.processId(), QStringLiteral("Vesk Timer"));
+    const WId window = findWindowOf(program.processId(), windowCaption);
     QVERIFY2(window, "the program's window was not found");
     // Set before the window is mapped, so it would be there by now.
     QCOMPARE(startupIdOf(window), QByteArray());

@@ -13,6 +13,7 @@
 #include "scopedprocess.h"
 #include "testmain.h"
 #include "windowchoice.h"
+#include "windowhelper.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,7 +43,7 @@ struct Shown
     bool gl = false; // Qt's Wayland EGL integration loaded
 };
 
-class Helper
+class Helper : public WindowHelper
 {
 public:
     // It ends as its input ends, and is stopped if it does not.
@@ -56,28 +57,13 @@ public:
     // first or took more than `timeout`.
     bool show(const QString &program, const QProcessEnvironment &env, int timeout = 60000)
     {
-        process.setProcessEnvironment(env);
-        process.start(program, {});
-        if (!process.waitForStarted())
-            return false;
-        QByteArray out;
-        if (!QTest::qWaitFor(
-                [&] {
-                    out += process.readAllStandardOutput();
-                    return out.contains('\n') || process.state() != QProcess::Running;
-                },
-                timeout))
-            return false;
-        const QList<QByteArray> words = out.trimmed().split(' ');
+        const QList<QByteArray> words = launch(program, env) ? firstLine(timeout).split(' ') : QList<QByteArray>();
         if (words.size() != 5 || words[0] != "shown")
             return false;
         shown = {QString::fromLatin1(words[1]), words[2].toDouble(), QString::fromLatin1(words[3]), words[4] == "gl"};
         return true;
     }
 
-    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-
-    ScopedProcess process;
     Shown shown;
 };
 
@@ -476,9 +462,7 @@ void TestWindowChoice::choiceInDesktopSession()
         QCOMPARE(session.xScreenSize(), session.logicalSize() * scale);
     if (xftDpi > 0 && !late)
         QVERIFY2(session.publishXftDpi(xftDpi), qPrintable(session.log()));
-    QProcessEnvironment env = session.environment();
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
+    const QProcessEnvironment env = withSlowUnwinder(session.environment());
     // As KWin does once its X server is up, while the program is already
     // asking it. (The timer goes with the test function, before the
     // session.)

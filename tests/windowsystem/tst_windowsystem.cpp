@@ -11,7 +11,7 @@
 #include <QProcessEnvironment>
 
 namespace {
-const QString title = QStringLiteral("Vesk Timer");
+const QString title = windowCaption;
 
 bool haveServers(bool x)
 {

@@ -1,0 +1,391 @@
+#pragma once
+
+// Real desktop compositors for tests, headless, as GNOME and KDE users run
+// them on Wayland with XWayland: each with its own runtime folder, home,
+// sockets and session bus, every process started by the object and ended by
+// process id when it goes. What all sessions share is here; each
+// compositor's own start and tools are in gnomesession.h and kdesession.h
+// (tests include desktopsessions.h, which has all three).
+//
+// Every process gets its own process group, ended as a group by its id (so
+// XWayland and bus-activated services go too), and SIGTERM when the test
+// process dies. The object must live in the thread that called start().
+// Nothing here fails a test: start() returns false and log() says why.
+
+#include "commandrunner.h"
+#include "runtimefolder.h"
+#include "scopedprocess.h"
+#include "sessionbus.h"
+#include "xserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+class DesktopSession
+{
+public:
+    enum Kind { Gnome, Kde };
+
+    // Scale 1 or 2; KDE also 1.25 and 1.5 (fractional, as KWin's output
+    // configuration takes them; wl_output then announces 2).
+    explicit DesktopSession(Kind kind, qreal scale = 1)
+        : sessionKind(kind),
+          outputScale(scale == 2 || (kind == Kde && (scale == 1.25 || scale == 1.5)) ? scale : 1)
+    {
+    }
+    ~DesktopSession() { stop(); }
+    DesktopSession(const DesktopSession &) = delete;
+    DesktopSession &operator=(const DesktopSession &) = delete;
+
+    // The compositor's programs exist (tests QSKIP when not).
+    static bool installed(Kind kind)
+    {
+        for (const char *program : {"dbus-daemon", "Xwayland", "xprop", "gdbus"}) {
+            if (!haveProgram(program))
+                return false;
+        }
+        return kind == Gnome ? gnomeInstalled() : kdeInstalled();
+    }
+
+    // Starts the session and waits until Wayland and X11 clients can use it
+    // (the X window manager is up; under GNOME Xft.dpi is published). A
+    // session that does not come up is ended at once; log() says why.
+    bool start()
+    {
+        stop();
+        why.clear();
+        const bool up = startSession();
+        if (!up)
+            stop();
+        return up;
+    }
+
+    // Ends every process it started (and theirs), by process group id.
+    void stop()
+    {
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it)
+            (*it)->stop();
+        // KDE: the X server KWin's output is on goes after KWin.
+        outputServer.stop();
+        if (!processes.empty())
+            lastLog = serverLogs();
+        processes.clear();
+        session.reset();
+        folder.clear();
+        compositor = nullptr;
+        busAddress.clear();
+        wayland.clear();
+        x11.clear();
+        xauth.clear();
+        outputDisplay.clear();
+    }
+
+    // What a client in this session gets.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = serverEnvironment();
+        if (!wayland.isEmpty())
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+        if (!x11.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), x11);
+        if (!xauth.isEmpty())
+            env.insert(QStringLiteral("XAUTHORITY"), xauth);
+        // Clients only: KWin 6 crashes at start with both set.
+        if (sessionKind == Kde) {
+            env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+            env.insert(QStringLiteral("KDE_SESSION_VERSION"), kdeVersion());
+        }
+        return env;
+    }
+
+    Kind kind() const { return sessionKind; }
+    qreal scale() const { return outputScale; }
+    // Logical size of its one output.
+    QSize logicalSize() const { return outputScale > 1 ? QSize(1280, 800) : QSize(1280, 1024); }
+    // Socket name inside runtimeDir().
+    QString waylandDisplay() const { return wayland; }
+    // ":N" of its XWayland.
+    QString xDisplay() const { return x11; }
+    // Empty where XWayland takes every local client (KWin).
+    QString xAuthority() const { return xauth; }
+    QString runtimeDir() const { return folder.isEmpty() ? QString() : folder + QLatin1String("/runtime"); }
+    QString home() const { return folder.isEmpty() ? QString() : folder + QLatin1String("/home"); }
+    QString sessionBusAddress() const { return busAddress; }
+    // KDE: ":N" of the Xvfb that shows KWin's output; input sent there
+    // reaches KWin as real pointer and keyboard input.
+    QString kdeOutputDisplay() const { return outputDisplay; }
+    // Size of XWayland's screen in pixels (empty when it cannot be read):
+    // logicalSize() where the compositor enlarges X11 windows by the scale
+    // (KWin 5), logicalSize() times the scale where X11 clients scale
+    // themselves by Xft.dpi (mutter; KWin 6).
+    QSize xScreenSize() const
+    {
+        QByteArray out;
+        static const QRegularExpression dimensions(QStringLiteral("dimensions:\\s+(\\d+)x(\\d+) pixels"));
+        const QRegularExpressionMatch m = run(QStringLiteral("xdpyinfo"), {}, &out)
+            ? dimensions.match(QString::fromLatin1(out))
+            : QRegularExpressionMatch();
+        return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+    }
+    // KDE, before start(): where KWin leaves X11 clients to scale themselves
+    // (KWin 6) at scale 2, also publish Xft.dpi 192, as Plasma's display
+    // settings do once the user sets the scale there. Without it X11
+    // clients draw at 1x, as after a first login where KWin chose the scale.
+    void setPlasmaXftDpi(bool on) { plasmaXftDpi = on; }
+    // KDE, before start(): X11 clients scale themselves (kwinrc [Xwayland]
+    // Scale, as Plasma's display settings write it): XWayland's screen is
+    // then in the output's pixels, in KWin 5.27 too (KWin 6 does so by
+    // default), and KWin 5.27 publishes no Xft.dpi.
+    void setXClientsScaleThemselves(bool on) { xClientsScale = on; }
+
+    // Publishes Xft.dpi on the session's X server, as a desktop's settings
+    // do (all of RESOURCE_MANAGER, which holds nothing else here).
+    bool publishXftDpi(int dpi)
+    {
+        const QByteArray line = "Xft.dpi:\t" + QByteArray::number(dpi) + '\n';
+        const QByteArray shown = "Xft.dpi:\\t" + QByteArray::number(dpi); // as xprop prints it
+        QByteArray resources;
+        if (!run(QStringLiteral("xprop"),
+                 {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
+                  QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
+                  QString::fromLatin1(line)})
+            || !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
+            || !resources.contains(shown))
+            return fail(QStringLiteral("cannot publish Xft.dpi on the X server: ") + QString::fromLocal8Bit(resources));
+        return true;
+    }
+
+    // Every live process it started, descendants in their groups included.
+    QList<qint64> processIds() const
+    {
+        QList<qint64> all;
+        for (const auto &child : processes) {
+            if (child->startedProcessId() > 0)
+                all += ScopedProcess::groupMembers(child->startedProcessId());
+        }
+        if (outputServer.running())
+            all += outputServer.pid();
+        return all;
+    }
+
+    // Runs a program as a client of the session; true when it exits with 0.
+    bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr, int timeoutMs = 20000) const
+    {
+        const CommandResult result = runCommand({program, args, environment(), {}, timeoutMs});
+        if (out)
+            *out = result.out;
+        return result.ok;
+    }
+
+    // KDE: runs a KWin script (JavaScript, KWin's scripting API) and gives
+    // what it print()ed, a line each (kdesession.h).
+    bool kwinScript(const QString &source, QStringList *printed = nullptr);
+
+    // The servers' output so far (or of the last run), for failure messages.
+    QString log() { return why + (folder.isEmpty() ? lastLog : serverLogs()) + outputServer.log(); }
+
+private:
+    bool fail(const QString &message)
+    {
+        why += message + QLatin1Char('\n');
+        return false;
+    }
+
+    static bool running(const QProcess &p) { return p.state() == QProcess::Running; }
+
+    template<typename F>
+    static bool waitFor(F done, int ms = 30000)
+    {
+        return QTest::qWaitFor(done, ms);
+    }
+
+    QString serverLogs() const { return session ? session->logs(4000) : QString(); }
+
+    QByteArray readLog(const QString &name) const
+    {
+        QFile f(folder + QLatin1Char('/') + name + QLatin1String(".log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // What the servers run with: the session's own folders, buses and
+    // identity, and nothing of the caller's display, scale or buses.
+    QProcessEnvironment serverEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY",
+                                 "WAYLAND_DISPLAY",
+                                 "XAUTHORITY",
+                                 "WAYLAND_SOCKET",
+                                 "QT_QPA_PLATFORM",
+                                 "QT_SCALE_FACTOR",
+                                 "QT_SCREEN_SCALE_FACTORS",
+                                 "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                 "QT_ENABLE_HIGHDPI_SCALING",
+                                 "QT_FONT_DPI",
+                                 "QT_WAYLAND_SHELL_INTEGRATION",
+                                 "GDK_BACKEND",
+                                 "GDK_SCALE",
+                                 "GDK_DPI_SCALE",
+                                 "DESKTOP_STARTUP_ID",
+                                 "XDG_ACTIVATION_TOKEN",
+                                 "KDE_FULL_SESSION",
+                                 "KDE_SESSION_VERSION",
+                                 "XDG_SESSION_CLASS",
+                                 "XDG_SEAT",
+                                 "XDG_VTNR",
+                                 "XDG_SESSION_ID"})
+            env.remove(QLatin1String(name));
+        const auto set = [&env](const char *name, const QString &value) { env.insert(QLatin1String(name), value); };
+        set("XDG_RUNTIME_DIR", runtimeDir());
+        set("HOME", home());
+        set("XDG_CONFIG_HOME", home() + QLatin1String("/.config"));
+        set("XDG_DATA_HOME", home() + QLatin1String("/.local/share"));
+        set("XDG_CACHE_HOME", home() + QLatin1String("/.cache"));
+        set("XDG_STATE_HOME", home() + QLatin1String("/.local/state"));
+        set("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        // No way to the machine's system bus (logind, colord): the same
+        // behaviour on every machine.
+        set("DBUS_SYSTEM_BUS_ADDRESS", QLatin1String("unix:path=") + folder + QLatin1String("/no-system-bus"));
+        set("XDG_SESSION_TYPE", QStringLiteral("wayland"));
+        if (sessionKind == Gnome) {
+            set("XDG_CURRENT_DESKTOP", QStringLiteral("GNOME"));
+            set("XDG_SESSION_DESKTOP", QStringLiteral("gnome"));
+            set("DESKTOP_SESSION", QStringLiteral("gnome"));
+        } else {
+            set("XDG_CURRENT_DESKTOP", QStringLiteral("KDE"));
+            set("XDG_SESSION_DESKTOP", QStringLiteral("KDE"));
+            set("DESKTOP_SESSION", QStringLiteral("plasmawayland"));
+        }
+        return env;
+    }
+
+    // Plasma 5 or 6 (kdesession.h).
+    static QString kdeVersion();
+
+    // A server with its output in NAME.log, in a process group of its own,
+    // set up and not yet started.
+    ScopedProcess &prepare(const QString &name, const QProcessEnvironment &extra = {})
+    {
+        processes.push_back(std::make_unique<ScopedProcess>(ScopedProcess::Group::Own));
+        ScopedProcess &p = *processes.back();
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("KDE_FULL_SESSION"));
+        env.remove(QStringLiteral("KDE_SESSION_VERSION"));
+        // No accessibility bus for the servers themselves.
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+        for (const QString &key : extra.keys())
+            env.insert(key, extra.value(key));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setStandardOutputFile(folder + QLatin1Char('/') + name + QLatin1String(".log"));
+        p.setWorkingDirectory(folder);
+        return p;
+    }
+
+    // Starts a server as prepare() sets it up.
+    ScopedProcess &launch(const QString &name, const QString &program, const QStringList &args,
+                          const QProcessEnvironment &extra = {})
+    {
+        ScopedProcess &p = prepare(name, extra);
+        p.start(program, args);
+        if (!p.waitForStarted(10000))
+            fail(name + QLatin1String(": ") + p.errorString());
+        return p;
+    }
+
+    // XWayland's sockets live in /tmp/.X11-unix, which both compositors want
+    // world-writable and sticky, as systemd-tmpfiles makes it at boot; an X
+    // server that made it first under umask 022 leaves it 1755.
+    bool ensureX11SocketFolder()
+    {
+        const char *path = "/tmp/.X11-unix";
+        struct stat st
+        {
+        };
+        if (lstat(path, &st) != 0) {
+            if (mkdir(path, 01777) != 0 && errno != EEXIST)
+                return fail(QStringLiteral("cannot make /tmp/.X11-unix"));
+            if (lstat(path, &st) != 0)
+                return fail(QStringLiteral("cannot read /tmp/.X11-unix"));
+        }
+        if ((st.st_mode & 01777) == 01777)
+            return true;
+        if (st.st_uid == geteuid() && chmod(path, 01777) == 0)
+            return true;
+        return fail(QStringLiteral("/tmp/.X11-unix is not world-writable and sticky (mode %1), and not ours to fix")
+                        .arg(st.st_mode & 07777, 0, 8));
+    }
+
+    // The session bus, then the compositor.
+    bool startSession()
+    {
+        session = std::make_unique<RuntimeFolder>("desktop");
+        folder = session->path();
+        if (folder.isEmpty())
+            return fail(QStringLiteral("cannot make a folder below /tmp"));
+        if (!session->makePrivate(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config")))
+            return fail(QStringLiteral("cannot make the session's folders in ") + folder);
+        if (!ensureX11SocketFolder())
+            return false;
+
+        busAddress = startSessionBus(prepare(QStringLiteral("bus")), runtimeDir() + QLatin1String("/bus"),
+                                     BusServices::OnRequest);
+        if (busAddress.isEmpty())
+            return fail(QStringLiteral("the session bus did not start"));
+        return sessionKind == Gnome ? startGnome() : startKde();
+    }
+
+    bool compositorRunning() const { return compositor && running(*compositor); }
+
+    // The X window manager has claimed its XWayland's root window.
+    bool waitForWindowManager()
+    {
+        const bool ok = waitFor([this] { return !compositorRunning() || windowManagerRunning(environment()); });
+        return (ok && compositorRunning()) || fail(QStringLiteral("no X window manager on ") + x11);
+    }
+
+    // GNOME (gnomesession.h).
+    static bool gnomeInstalled();
+    bool startGnome();
+    bool writeMonitorConfig(QSize mode) const;
+    bool displayConfig(const QString &method, const QStringList &args, QByteArray *out) const;
+    static double logicalScale(const QByteArray &state);
+    bool ensureGnomeScale();
+
+    // KDE (kdesession.h).
+    static bool kdeInstalled();
+    bool writeKwinOutputConfig(QSize logical) const;
+    bool checkKwinScale();
+    bool publishKdeXftDpi();
+    bool startKde();
+
+    Kind sessionKind;
+    qreal outputScale;
+    QString folder;
+    QString why;
+    QString lastLog;
+    QString busAddress;
+    QString wayland;
+    QString x11;
+    QString xauth;
+    QString outputDisplay;
+    std::unique_ptr<RuntimeFolder> session;
+    XServer outputServer;
+    QProcess *compositor = nullptr;
+    int scripts = 0;
+    bool plasmaXftDpi = false;
+    bool xClientsScale = false;
+    std::vector<std::unique_ptr<ScopedProcess>> processes;
+};
