@@ -859,7 +859,7 @@ void TestSoundServer::repairedFileIsHeard()
 void TestSoundServer::closingWithHangingServerExits()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the X server of with-x11.sh --wm");
+        QSKIP("needs the X server of testsession --wm");
     if (!ensureServer())
         return;
     // Where the big display sits in the window.

@@ -26,7 +26,6 @@
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
