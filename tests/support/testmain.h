@@ -1,5 +1,7 @@
 #pragma once
 
+// What every test program has: its main() below, and the caption and sound
+// name the tests expect (programnames.h).
 #include "application.h"
 #include "programnames.h"
 #include "runtimefolder.h"
