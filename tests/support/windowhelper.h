@@ -1,9 +1,10 @@
 #pragma once
 
-// A helper program of the window tests, started and read by the test:
-// windowsystem_helper (the path in VESKER_HELPER) shows the real window and
-// its end-of-set signal, driven by commands on its standard input and
-// reporting on its standard output; others report a line of their own.
+// A helper program of the window tests, started and read by the test: it
+// takes commands on its standard input and reports on its standard output,
+// a line each (commandinput.h). The one in VESKER_HELPER (windowsystem_helper,
+// waylandactivation_helper) says "ready" first; windowchoice_helper reports
+// one line once its window is shown.
 #include "clientenvironment.h"
 #include "scopedprocess.h"
 
@@ -16,11 +17,14 @@ class WindowHelper
 {
 public:
 #ifdef VESKER_HELPER
-    // windowsystem_helper, as the program runs outside a test; true once it
-    // is ready.
+    // The helper in VESKER_HELPER, as the program runs outside a test; true
+    // once it is ready. nextLine() gives the lines after "ready".
     bool start(const QProcessEnvironment &env, const QStringList &arguments = {})
     {
-        return launch(QStringLiteral(VESKER_HELPER), asProgramRuns(env), arguments) && waitFor("ready");
+        if (!launch(QStringLiteral(VESKER_HELPER), asProgramRuns(env), arguments) || !waitFor("ready"))
+            return false;
+        taken = qMin(out.size(), (QByteArray("\n") + out).indexOf("\nready") + 6);
+        return true;
     }
 #endif
 
@@ -32,19 +36,27 @@ public:
         return process.waitForStarted();
     }
 
-    // The first line it printed, waiting up to `timeout` ms for it; empty
-    // if it ended first or took longer.
-    QByteArray firstLine(int timeout = 30000)
+    // The next line it printed after those taken before, waiting up to
+    // `timeout` ms for it; false if it ended first or took longer.
+    bool nextLine(QByteArray *line, int timeout = 30000)
     {
-        if (!QTest::qWaitFor(
-                [&] {
-                    out += process.readAllStandardOutput();
-                    return out.contains('\n') || process.state() != QProcess::Running;
-                },
-                timeout)
-            || !out.contains('\n'))
-            return {};
-        return out.left(out.indexOf('\n'));
+        const auto complete = [&] {
+            out += process.readAllStandardOutput();
+            return out.indexOf('\n', taken) >= 0 || process.state() != QProcess::Running;
+        };
+        const qsizetype end = QTest::qWaitFor(complete, timeout) ? out.indexOf('\n', taken) : -1;
+        if (end < 0)
+            return false;
+        *line = out.mid(taken, end - taken);
+        taken = end + 1;
+        return true;
+    }
+
+    // What it printed that nextLine() has not taken.
+    QByteArray untaken()
+    {
+        out += process.readAllStandardOutput();
+        return out.mid(taken);
     }
 
     // Whether it has reported `line`, waiting up to `timeout` ms for it.
@@ -86,4 +98,5 @@ public:
 
 private:
     QByteArray out;
+    qsizetype taken = 0;
 };

@@ -62,31 +62,19 @@ void TestWaylandActivation::statesFollowTheCompositor()
     WindowHelper helper;
     QVERIFY2(helper.start(env), qPrintable(helper.errors()));
 
-    QByteArray out;
-    const auto nextLine = [&](QByteArray *line) {
-        const auto complete = [&] {
-            out += helper.process.readAllStandardOutput();
-            return out.contains('\n') || helper.process.state() != QProcess::Running;
-        };
-        if (!QTest::qWaitFor(complete, 20000) || !out.contains('\n'))
-            return false;
-        const qsizetype end = out.indexOf('\n');
-        *line = out.left(end);
-        out.remove(0, end + 1);
-        return true;
-    };
     for (const QByteArray &step : std::as_const(script)) {
         if (step.startsWith("> ")) {
             helper.command(step.mid(2).constData());
             continue;
         }
         QByteArray line;
-        QVERIFY2(nextLine(&line), qPrintable("no \"" + step + "\": " + helper.errors() + compositor.log()));
+        QVERIFY2(helper.nextLine(&line, 20000),
+                 qPrintable("no \"" + step + "\": " + helper.errors() + compositor.log()));
         QCOMPARE(line, step);
     }
     helper.finish();
     // Nothing more came: no answer for a request that was dropped.
-    QCOMPARE(out + helper.process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(helper.untaken(), QByteArray());
 }
 
 VESKER_TEST_MAIN(TestWaylandActivation)

@@ -57,7 +57,9 @@ public:
     // first or took more than `timeout`.
     bool show(const QString &program, const QProcessEnvironment &env, int timeout = 60000)
     {
-        const QList<QByteArray> words = launch(program, env) ? firstLine(timeout).split(' ') : QList<QByteArray>();
+        QByteArray line;
+        const QList<QByteArray> words = launch(program, env) && nextLine(&line, timeout) ? line.split(' ')
+                                                                                         : QList<QByteArray>();
         if (words.size() != 5 || words[0] != "shown")
             return false;
         shown = {QString::fromLatin1(words[1]), words[2].toDouble(), QString::fromLatin1(words[3]), words[4] == "gl"};
