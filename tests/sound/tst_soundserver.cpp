@@ -197,6 +197,9 @@ private:
     // The same, and gives how long the sound heard at the sink lasted,
     // from the request until the sound ended.
     bool requestAndHear(const char *sound, double *heardSeconds);
+    // Whether all of the chime was heard (within a quarter of a second);
+    // a failed test when not.
+    bool heardWholeChime(double heardSeconds, const char *when = "") const;
 
     // Waits until a stream plays on the server and gives it as a mixer
     // reads it.
@@ -262,6 +265,16 @@ bool TestSoundServer::clickChime(FormFixture &f, double *heardSeconds)
     return true;
 }
 
+bool TestSoundServer::heardWholeChime(double heardSeconds, const char *when) const
+{
+    if (qAbs(heardSeconds - chimeSeconds) < 0.25)
+        return true;
+    QTest::qFail(qPrintable(
+                     QStringLiteral("heard %1 s of a %2 s chime%3").arg(heardSeconds).arg(chimeSeconds).arg(when)),
+                 __FILE__, __LINE__);
+    return false;
+}
+
 // The first request finds no server; one started after it is heard at the
 // next. (Later in a run the first request meets the ended server of an
 // earlier test: a restarted server.)
@@ -280,10 +293,8 @@ void TestSoundServer::laterServerIsHeard()
     if (!ensureServer())
         return;
     double heard = 0;
-    if (!clickChime(f, &heard))
+    if (!clickChime(f, &heard) || !heardWholeChime(heard))
         return;
-    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
-             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
     QCOMPARE(Platform::Testing::soundProgress().lastStarted, true);
 }
 
@@ -294,10 +305,8 @@ void TestSoundServer::chimeReachesSink()
     FormFixture f;
     Platform::Testing::setPlaySoundHandler(nullptr);
     double heard = 0;
-    if (!clickChime(f, &heard))
+    if (!clickChime(f, &heard) || !heardWholeChime(heard))
         return;
-    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
-             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
 }
 
 bool TestSoundServer::requestChime(const char *sound, int timeoutMs)
@@ -352,10 +361,8 @@ void TestSoundServer::restartBetweenChimes()
     server->stop();
     if (!ensureServer())
         return;
-    if (!clickChime(f, &heard))
+    if (!clickChime(f, &heard) || !heardWholeChime(heard, " after the restart"))
         return;
-    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
-             qPrintable(QStringLiteral("heard %1 s of a %2 s chime after the restart").arg(heard).arg(chimeSeconds)));
     QCOMPARE(Platform::Testing::soundProgress().lastStarted, true);
 }
 
@@ -379,10 +386,8 @@ void TestSoundServer::fifoThenRealFile()
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
 
     double heard = 0;
-    if (!clickChime(f, &heard))
+    if (!clickChime(f, &heard) || !heardWholeChime(heard))
         return;
-    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
-             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
 }
 
 // A request while our chime plays, on the server: the chime stops and
@@ -710,10 +715,8 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
     resume.dismiss();
     QVERIFY(server->resume());
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::soundProgress().busy, 40000);
-    if (!clickChime(f, &heard))
+    if (!clickChime(f, &heard) || !heardWholeChime(heard))
         return;
-    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
-             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
 }
 
 void TestSoundServer::lateChimeIsDropped_data()
@@ -771,10 +774,8 @@ void TestSoundServer::lateChimeIsDropped()
     // Stopped before the request counted as carried out.
     QVERIFY2(!Platform::Testing::isSoundPlaying(), "the late chime plays");
 
-    if (!requestAndHear(chimePath, &heard))
+    if (!requestAndHear(chimePath, &heard) || !heardWholeChime(heard))
         return;
-    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
-             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
 }
 
 // Three times in a row the server hangs with a request on it, and the next
@@ -848,10 +849,8 @@ void TestSoundServer::repairedFileIsHeard()
     QCOMPARE(file.write(sound), sound.size());
     file.close();
     double heard = 0;
-    if (!requestAndHear(name.constData(), &heard))
+    if (!requestAndHear(name.constData(), &heard) || !heardWholeChime(heard))
         return;
-    QVERIFY2(qAbs(heard - chimeSeconds) < 0.25,
-             qPrintable(QStringLiteral("heard %1 s of a %2 s chime").arg(heard).arg(chimeSeconds)));
 }
 
 // The program itself, its window closed while its sound thread waits on a
