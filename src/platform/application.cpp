@@ -61,6 +61,11 @@ int &checkedArgc(int &argc, char **argv)
     // otherwise waits for (about half the wake-ups while counting down).
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // Nothing in the program takes typed text, so an input method has
+    // nothing to do; Qt would still load and set one up (on X11 its compose
+    // plugin) before the window maps.
+    if (!qEnvironmentVariableIsSet("QT_IM_MODULE"))
+        qputenv("QT_IM_MODULE", "none");
     passOn = qInstallMessageHandler(holdStartupMessage);
     return argc;
 }

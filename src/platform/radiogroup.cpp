@@ -9,6 +9,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <utility>
+
 namespace {
 
 // Space between a cell's left edge and its radio circle.
@@ -77,16 +79,31 @@ void TRadioGroup::setItems(const QStringList &texts)
         addItem(text);
 }
 
+// Emptied entries are kept, hidden, for the next ones added: the first
+// showing replaces the stored list with one as long, and relabelling a
+// button costs far less than making one.
 void TRadioGroup::clearItems()
 {
-    qDeleteAll(entries);
-    entries.clear();
+    // Unchecked while still in the group with its exclusivity off: neither
+    // the group nor, outside it, the radio buttons' own sibling rule lets
+    // the last checked one go.
+    buttons->setExclusive(false);
+    for (QRadioButton *entry : std::as_const(entries)) {
+        entry->setChecked(false);
+        buttons->removeButton(entry);
+        if (entry->hasFocus())
+            entry->clearFocus();
+        entry->hide();
+    }
+    buttons->setExclusive(true);
+    spareEntries += std::exchange(entries, {});
     selected = -1;
 }
 
 void TRadioGroup::addItem(const QString &text)
 {
-    auto *entry = new CellRadioButton(text, this);
+    QRadioButton *entry = spareEntries.isEmpty() ? new CellRadioButton(this) : spareEntries.takeFirst();
+    entry->setText(text);
     buttons->addButton(entry, int(entries.size()));
     entries.append(entry);
     setTabStop(entry);

@@ -77,6 +77,7 @@ private:
 
     QButtonGroup *buttons;
     QList<QRadioButton *> entries;
+    QList<QRadioButton *> spareEntries;
     int columnCount = 1;
     int selected = -1;
     Align alignment = alNone;

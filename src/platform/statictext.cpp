@@ -46,8 +46,18 @@ void TStaticText::setFontColor(const QColor &color)
 
 void TStaticText::autoSize()
 {
-    const QFontMetrics metrics(font());
-    resize(metrics.horizontalAdvance(text()) + 2 * BorderMargin, metrics.height() + 2 * BorderMargin);
+    // Measuring shapes the whole text anew, and the handlers often set the
+    // same caption twice in a row: the same text in the same font keeps the
+    // size it was measured at.
+    if (!measured || measuredText != text() || measuredFont != font()) {
+        const QFontMetrics metrics(font());
+        measuredText = text();
+        measuredFont = font();
+        measuredSize = QSize(metrics.horizontalAdvance(measuredText) + 2 * BorderMargin,
+                             metrics.height() + 2 * BorderMargin);
+        measured = true;
+    }
+    resize(measuredSize);
 }
 
 void TStaticText::mousePressEvent(QMouseEvent *event)

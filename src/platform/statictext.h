@@ -40,4 +40,8 @@ private:
     void autoSize();
 
     bool pressed = false;
+    bool measured = false;
+    QString measuredText;
+    QFont measuredFont;
+    QSize measuredSize;
 };
