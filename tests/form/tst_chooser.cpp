@@ -25,6 +25,8 @@ private slots:
     void tabStopsOnlyOnTheSelectedEntry();
     void clickAnywhereInCellChooses_data();
     void clickAnywhereInCellChooses();
+    void refilledListShowsOnlyItsOwnEntries_data();
+    void refilledListShowsOnlyItsOwnEntries();
 };
 
 void TestChooser::entriesInTableOrderSixRowsOfThree()
@@ -319,6 +321,52 @@ void TestChooser::clickAnywhereInCellChooses()
     QVERIFY(!chooser->isVisible());
     QCOMPARE(chooser->itemIndex(), index);
     QCOMPARE(maxSecs, durationMins[index] * 60);
+}
+
+void TestChooser::refilledListShowsOnlyItsOwnEntries_data()
+{
+    QTest::addColumn<QStringList>("refill");
+
+    QTest::newRow("shorter") << QStringList({"x", "y"});
+    QTest::newRow("as long") << QStringList({"x", "y", "z"});
+    QTest::newRow("longer") << QStringList({"w", "x", "y", "z", "v"});
+}
+
+// An emptied list leaves nothing behind: no entry of the old list shows,
+// none of the new ones comes checked, and a pick marks only itself.
+void TestChooser::refilledListShowsOnlyItsOwnEntries()
+{
+    QFETCH(QStringList, refill);
+
+    TRadioGroup group;
+    group.resize(189, 217);
+    group.setItems({"a", "b", "c"});
+    group.setItemIndex(2);
+    group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&group));
+    group.itemButton(2)->setFocus();
+    group.clearItems();
+    for (const QString &text : std::as_const(refill))
+        group.addItem(text);
+
+    QStringList shown;
+    for (const QRadioButton *entry : group.findChildren<QRadioButton *>()) {
+        if (entry->isVisible())
+            shown << entry->text();
+        QVERIFY2(!entry->isChecked(), qPrintable(entry->text()));
+    }
+    shown.sort();
+    QStringList expected = refill;
+    expected.sort();
+    QCOMPARE(shown, expected);
+    QCOMPARE(group.items(), refill);
+    QCOMPARE(group.itemIndex(), -1);
+
+    QRadioButton *last = group.itemButton(int(refill.size()) - 1);
+    QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(8, last->height() / 2));
+    QCOMPARE(group.itemIndex(), int(refill.size()) - 1);
+    for (int i = 0; i < group.itemCount(); ++i)
+        QCOMPARE(group.itemButton(i)->isChecked(), i == group.itemIndex());
 }
 
 VESKER_TEST_MAIN(TestChooser)
