@@ -38,8 +38,8 @@ bench:
 	scripts/install-deps.sh bench
 	$(MAKE) configure CMAKE_FLAGS="-DVESKER_BENCH=ON $(CMAKE_FLAGS)"
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tools
-	python3 bench/run_bench.py --build $(BUILD) $(if $(BENCH_QUICK),--quick)
-	python3 bench/chime_onset.py --build $(BUILD) $(if $(BENCH_QUICK),--reps 5)
+	python3 bench/run_bench.py --build $(BUILD) $(if $(BENCH_QUICK),--quick) $(if $(BENCH_STARTUP),--startup-only)
+	$(if $(BENCH_STARTUP),,python3 bench/chime_onset.py --build $(BUILD) $(if $(BENCH_QUICK),--reps 5))
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD) docs/screenshot.png

@@ -3,6 +3,7 @@
 
     make bench                 # full run, about 32 minutes, writes bench/RESULTS.md
     make bench BENCH_QUICK=1   # quick run, about 3 minutes, writes <build>/bench/RESULTS-quick.md
+    make bench BENCH_STARTUP=1 # start-up alone, 40 alternating runs a side, writes <build>/bench/RESULTS-startup.md
 
 The program and the baseline run one at a time, alternating, on a private
 Xvfb without a window manager (the build's testsession --x11); the tick schedule runs on
@@ -39,6 +40,8 @@ def parse_args():
     p.add_argument("--window", type=float, help="cost window in seconds (default 60, quick 20)")
     p.add_argument("--tick-seconds", type=int, help="tick schedule length (default 600, quick 30)")
     p.add_argument("--skip-ticks", action="store_true", help="leave out the tick schedule")
+    p.add_argument("--startup-only", action="store_true",
+                   help="only the start-up series (default 40 runs a side), no cost window, no ticks")
     p.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                    help="extra environment for the program (repeatable)")
     p.add_argument("--baseline-env", action="append", default=[], metavar="NAME=VALUE",
@@ -46,12 +49,18 @@ def parse_args():
     p.add_argument("--out", help="where to write the table (default by mode)")
     a = p.parse_args()
     a.reps = a.reps or (3 if a.quick else 5)
-    a.startup_reps = a.startup_reps or (7 if a.quick else 15)
+    a.startup_reps = a.startup_reps or (40 if a.startup_only else 7 if a.quick else 15)
     a.window = a.window or (20.0 if a.quick else 60.0)
     a.tick_seconds = a.tick_seconds or (30 if a.quick else 600)
+    if a.startup_only:
+        a.skip_ticks = True
     if not a.out:
-        a.out = (os.path.join(a.build, "bench", "RESULTS-quick.md") if a.quick
-                 else os.path.join(HERE, "RESULTS.md"))
+        if a.startup_only:
+            a.out = os.path.join(a.build, "bench", "RESULTS-startup.md")
+        elif a.quick:
+            a.out = os.path.join(a.build, "bench", "RESULTS-quick.md")
+        else:
+            a.out = os.path.join(HERE, "RESULTS.md")
     return a
 
 
@@ -208,6 +217,13 @@ def machine_line():
             f"Qt {qt}, {date}")
 
 
+def quartiles(values):
+    if len(values) < 2:
+        return (values[0], values[0]) if values else (0.0, 0.0)
+    q = statistics.quantiles(values, n=4)
+    return q[0], q[2]
+
+
 def fmt(v, digits=1):
     return "—" if v is None else f"{v:.{digits}f}"
 
@@ -229,6 +245,19 @@ def build_table(rows):
     return "\n".join(lines)
 
 
+def cost_rows(args, med):
+    return [
+        ("Peak memory, VmHWM (MiB)", med("program", "hwm_mib"), med("baseline", "hwm_mib"), 1, "<= 1.05x", 1.05,
+         "ratio"),
+        ("Steady memory, VmRSS 10 s after start (MiB)", med("program", "rss_mib"), med("baseline", "rss_mib"),
+         1, "<= 1.05x", 1.05, "ratio"),
+        (f"CPU while counting down (ms per minute, {args.window:.0f} s window)", med("program", "cpu_ms_min"),
+         med("baseline", "cpu_ms_min"), 1, "<= 1.0x", 1.0, "ratio"),
+        ("Wake-ups while counting down (per second)", med("program", "wakes_s"), med("baseline", "wakes_s"),
+         2, "<= 1.0x", 1.0, "ratio"),
+    ]
+
+
 def main():
     args = parse_args()
     if not os.environ.get("DISPLAY"):
@@ -241,12 +270,13 @@ def main():
     # X connection) is the one measured. Qt picks xcb by itself.
     os.environ.pop("QT_QPA_PLATFORM", None)
 
+    load_at_start = " ".join(f"{v:.2f}" for v in os.getloadavg())
     program = os.path.join(args.build, "bin", "vesker")
     baseline = os.path.join(args.build, "bin", "vesker_bench_baseline")
     prog_env, base_env = env_pairs(args.env), env_pairs(args.baseline_env)
 
     runs = {"program": [], "baseline": []}
-    for i in range(args.reps):
+    for i in range(0 if args.startup_only else args.reps):
         # Strictly one at a time: two Qt programs starting together can stall.
         for side in ("program", "baseline"):
             if side == "program":
@@ -270,6 +300,10 @@ def main():
                 startup[side].append(ms)
     for side in startup:
         print(f"start-up {side:8s}: " + ", ".join(f"{v:.1f}" for v in startup[side]) + " ms", flush=True)
+    spread = {side: quartiles(startup[side]) for side in startup}
+    for side, (q1, q3) in spread.items():
+        print(f"start-up {side:8s}: median {statistics.median(startup[side]):.1f} ms, "
+              f"quartiles {q1:.1f} to {q3:.1f} ms", flush=True)
 
     def med(side, key):
         if key == "startup_ms":
@@ -278,15 +312,10 @@ def main():
 
     rows = [
         ("Start-up, exec to window mapped (ms)", med("program", "startup_ms"), med("baseline", "startup_ms"),
-         1, "<= 1.2x", 1.2, "ratio"),
-        ("Peak memory, VmHWM (MiB)", med("program", "hwm_mib"), med("baseline", "hwm_mib"), 1, "<= 1.2x", 1.2, "ratio"),
-        ("Steady memory, VmRSS 10 s after start (MiB)", med("program", "rss_mib"), med("baseline", "rss_mib"),
-         1, "<= 1.2x", 1.2, "ratio"),
-        (f"CPU while counting down (ms per minute, {args.window:.0f} s window)", med("program", "cpu_ms_min"),
-         med("baseline", "cpu_ms_min"), 1, "<= 1.2x", 1.2, "ratio"),
-        ("Wake-ups while counting down (per second)", med("program", "wakes_s"), med("baseline", "wakes_s"),
-         2, "<= 1.0x", 1.0, "ratio"),
+         1, "<= 1.05x", 1.05, "ratio"),
     ]
+    if not args.startup_only:
+        rows += cost_rows(args, med)
     if not args.skip_ticks:
         for loaded, limit in ((False, 5.0), (True, 20.0)):
             what = "all cores busy" if loaded else "idle"
@@ -300,12 +329,18 @@ def main():
 
     table = build_table(rows)
     machine = machine_line()
+    startup_spread = ("start-up quartiles: program {:.1f} to {:.1f} ms, baseline {:.1f} to {:.1f} ms"
+                      .format(*spread["program"], *spread["baseline"]))
     conditions = (f"start-up: {args.startup_reps} runs of each side back to back, alternating, after one "
                   f"warm-up each; the rest: {args.reps} runs of each side, alternating, medians; Xvfb 1280x1024x24 without a window "
                   f"manager, DISPLAY alone (no QT_QPA_PLATFORM); the program's countdown started by clicking Start (default 21 minutes), "
                   f"the baseline counts down from 21:00; cost window {args.window:.0f} s from "
                   f"{SETTLE_S:.0f} s after mapping; ticks on the offscreen platform, "
                   f"{args.tick_seconds} s idle then {args.tick_seconds} s with {os.cpu_count()} busy loops.")
+    if args.startup_only:
+        conditions = (f"start-up only: {args.startup_reps} runs of each side back to back, alternating, after "
+                      f"one warm-up each; Xvfb 1280x1024x24 without a window manager, DISPLAY alone "
+                      f"(no QT_QPA_PLATFORM).")
     extra = ""
     if prog_env or base_env:
         extra = f"Extra environment: program {prog_env or '{}'}, baseline {base_env or '{}'}.\n\n"
@@ -315,9 +350,11 @@ def main():
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as f:
         f.write("# Benchmark results\n\n")
-        f.write(f"Command: `make bench{' BENCH_QUICK=1' if args.quick else ''}`\n\n")
+        mode = " BENCH_STARTUP=1" if args.startup_only else " BENCH_QUICK=1" if args.quick else ""
+        f.write(f"Command: `make bench{mode}`\n\n")
         f.write(f"Machine: {machine}\n\n")
         f.write(f"Conditions: {conditions}\n\n")
+        f.write(f"Spread: {startup_spread}; load average at the start {load_at_start}.\n\n")
         f.write(extra)
         f.write(table + "\n")
         notes = os.path.join(HERE, "NOTES.md")
