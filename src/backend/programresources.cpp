@@ -1,25 +1,26 @@
 #include "programresources.h"
 
 #include "vesker-config.h"
+#include "windowiconpixels.h"
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
 void Backend::applyProgramResources(QGuiApplication &application)
 {
-    // The sizes a title bar and a task switcher pick from; 32 px is MAINICON.
-    // Launchers take the large ones from the icon theme, so the window does
-    // not decode and send them at every start.
-    // Read as PNG with detection off: detecting asks every image plugin
-    // about each file, which loads them all (and libjpeg) at start-up.
+    // The sizes a title bar and a task switcher pick from (32 px is
+    // MAINICON); launchers take the large ones from the icon theme. Already
+    // decoded at build time: decoding six PNGs was a noticeable part of the
+    // work before the window first shows.
     QIcon icon;
-    for (const char *name : {"16", "22", "24", "MAINICON", "48", "64"}) {
-        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    for (int i = 0; i < windowIconPictureCount; ++i) {
+        const WindowIconPicture &picture = windowIconPictures[i];
+        const QImage image(reinterpret_cast<const uchar *>(picture.argb), picture.size, picture.size, picture.size * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     application.setWindowIcon(icon);
 

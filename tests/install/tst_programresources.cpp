@@ -19,30 +19,44 @@ private slots:
     void identityMatchesDesktopEntry();
 };
 
+// The picture the window icon carries at exactly this size, not one scaled
+// from another.
+static QImage windowIconPicture(int size)
+{
+    const QIcon icon = QGuiApplication::windowIcon();
+    if (!icon.availableSizes().contains(QSize(size, size)))
+        return QImage();
+    return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 void TestProgramResources::everySizeIsInTheWindowIcon_data()
 {
-    QTest::addColumn<QString>("resource");
     QTest::addColumn<int>("size");
     for (int size : {16, 22, 24, 48, 64})
-        QTest::addRow("%d", size) << QStringLiteral(":/icons/%1.png").arg(size) << size;
-    QTest::addRow("MAINICON") << QStringLiteral(":/icons/MAINICON.png") << 32;
+        QTest::addRow("%d", size) << size;
+    QTest::addRow("MAINICON") << 32;
 }
 
 void TestProgramResources::everySizeIsInTheWindowIcon()
 {
-    QFETCH(QString, resource);
     QFETCH(int, size);
-    const QImage image(resource);
-    QVERIFY2(!image.isNull(), qPrintable(resource + " is not in the program"));
+    const QImage image = windowIconPicture(size);
+    QVERIFY2(!image.isNull(), qPrintable(QStringLiteral("no %1 px picture in the window icon").arg(size)));
     QCOMPARE(image.size(), QSize(size, size));
-    QVERIFY(QGuiApplication::windowIcon().availableSizes().contains(QSize(size, size)));
     // Not drawn over a background: the top-left corner is sky.
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    // The very picture the icon theme gets for this size.
+    const QString themed = QStringLiteral(VESKER_ICON_THEME_DIR "/%1x%1/apps/" VESKER_ICON_NAME ".png").arg(size);
+    // Compared as a pixmap holds it: premultiplied, as the window sends it.
+    const QImage reference = QImage(themed).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY2(!reference.isNull(), qPrintable(themed));
+    QVERIFY(image == reference);
 }
 
 void TestProgramResources::mainIconIs16ColourBuildingsOnTransparent()
 {
-    const QImage image = QImage(QStringLiteral(":/icons/MAINICON.png")).convertToFormat(QImage::Format_ARGB32);
+    const QImage image = windowIconPicture(32).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!image.isNull());
     QSet<QRgb> colours;
     int transparent = 0, blue = 0, yellow = 0, grey = 0;
     for (int y = 0; y < image.height(); ++y) {
