@@ -129,9 +129,10 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
     const QByteArray program = argc > 0 ? argv[0] : "vesker";
     const QByteArray neither = "needs a graphical session (the X display " + x
         + " cannot be opened and no Wayland compositor answers at " + wayland + ")";
+    const QByteArray silentX = "needs a graphical session (the X display " + x + " does not answer";
     if (wayland.isEmpty()) {
         requestedPlatform = "xcb";
-        watchXStart(program, x, xFailure);
+        watchXStart(program, x, silentX + ")");
     } else {
         const Backend::SessionOffer offer = Backend::probeSession(x, wayland);
         if (offer.xAnswers && offer.waylandAnswers
@@ -150,7 +151,7 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
             // it does not answer either, both have failed.
             requestedPlatform = "xcb";
             xFailure = neither;
-            watchXStart(program, x, xFailure);
+            watchXStart(program, x, silentX + " and no Wayland compositor answers at " + wayland + ")");
         } else if (x.isEmpty()) {
             return "needs a graphical session (no Wayland compositor answers at WAYLAND_DISPLAY " + wayland + ")";
         } else {
