@@ -533,6 +533,7 @@ Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QB
 
     XServerProbe x(xDisplay);
     WaylandProbe wayland(waylandDisplay);
+    qint64 dpiWaitFrom = -1;
     for (;;) {
         // The compositor gets the X server's second while that one may
         // still answer, and all of its own time once it cannot.
@@ -546,6 +547,8 @@ Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QB
             && Backend::compareWindowSystems(offerOf(x, wayland)) == Backend::WindowChoice::AwaitXftDpi;
         if (!xPending && !waylandPending && !dpiPending)
             break;
+        if (dpiPending && dpiWaitFrom < 0)
+            dpiWaitFrom = now;
 
         pollfd fds[2] = {{-1, 0, 0}, {-1, 0, 0}};
         qint64 timeout = waylandAloneDeadlineMs;
@@ -570,5 +573,6 @@ Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QB
 
     SessionOffer offer = offerOf(x, wayland);
     offer.xftDpiMayFollow = false; // no longer listened for
+    offer.xftDpiWaitMs = dpiWaitFrom < 0 ? 0 : int(clock.elapsed() - dpiWaitFrom);
     return offer;
 }

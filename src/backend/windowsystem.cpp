@@ -20,6 +20,7 @@ namespace {
 QByteArray requestedPlatform;
 bool userChosePlatform = false;
 QByteArray pluginPathArgument;
+int xftDpiWait = 0;
 // What the user is told when Qt cannot start its X11 platform.
 QByteArray xFailure = "needs a graphical session (the display cannot be opened)";
 
@@ -90,6 +91,11 @@ QByteArray Backend::windowSystemFailure()
     return xFailure;
 }
 
+int Backend::xftDpiWaitMs()
+{
+    return xftDpiWait;
+}
+
 void Backend::windowSystemStarted()
 {
     endXStartWatch();
@@ -135,6 +141,7 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
         watchXStart(program, x, silentX + ")");
     } else {
         const Backend::SessionOffer offer = Backend::probeSession(x, wayland);
+        xftDpiWait = offer.xftDpiWaitMs;
         if (offer.xAnswers && offer.waylandAnswers
             && Backend::compareWindowSystems(offer) != Backend::WindowChoice::X11) {
             requestedPlatform = "wayland;xcb"; // the X server still, without Qt's Wayland plugin

@@ -58,8 +58,10 @@ public:
     bool show(const QString &program, const QProcessEnvironment &env, int timeout = 60000)
     {
         QByteArray line;
-        const QList<QByteArray> words = launch(program, env) && nextLine(&line, timeout) ? line.split(' ')
-                                                                                         : QList<QByteArray>();
+        if (!launch(program, env) || !nextLine(&line, timeout) || !line.startsWith("waited "))
+            return false;
+        waitedMs = line.mid(7).toInt();
+        const QList<QByteArray> words = nextLine(&line, timeout) ? line.split(' ') : QList<QByteArray>();
         if (words.size() != 5 || words[0] != "shown")
             return false;
         shown = {QString::fromLatin1(words[1]), words[2].toDouble(), QString::fromLatin1(words[3]), words[4] == "gl"};
@@ -67,6 +69,7 @@ public:
     }
 
     Shown shown;
+    int waitedMs = -1; // how long the choice waited for Xft.dpi
 };
 
 // The processes whose parent is `pid`, from /proc.
@@ -283,6 +286,8 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
     // program chose; a user's QT_QPA_PLATFORM gets Qt as it is).
     if (expected == QLatin1String("wayland") && frame == QLatin1String("server") && platform.isEmpty())
         QVERIFY2(!helper.shown.gl, "Qt loaded its Wayland EGL integration for a window the compositor frames");
+    // Nothing here rests on Xft.dpi, so nothing waits for it.
+    QCOMPARE(helper.waitedMs, 0);
     // Nothing in the program takes typed text: on X no input method is
     // loaded. (Qt's Wayland client loads its compose plugin whatever it is
     // told.)
@@ -500,6 +505,12 @@ void TestWindowChoice::choiceInDesktopSession()
     qInfo("shown after %lld ms", clock.elapsed());
     QTRY_VERIFY2(published, qPrintable(session.log()));
     QCOMPARE(helper.shown.platform, expected);
+    // The choice waits for Xft.dpi only where it rests on it, and then no
+    // longer than its three seconds (a loaded machine's slack aside).
+    if (xScalesItself && (late || xftDpi == 0))
+        QVERIFY2(helper.waitedMs > 0 && helper.waitedMs < 6000, qPrintable(QString::number(helper.waitedMs)));
+    else
+        QCOMPARE(helper.waitedMs, 0);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     if (expected == QLatin1String("wayland"))
         ratio = scale; // Qt takes the fractional scale (wp-fractional-scale)

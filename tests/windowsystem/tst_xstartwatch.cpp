@@ -23,14 +23,17 @@ private slots:
 };
 
 namespace {
-// The helper's report once its window is shown: "shown PLATFORM ...".
-QByteArray shownOn(WindowHelper &helper, const QProcessEnvironment &env)
+// The platform in the helper's report once its window is shown ("shown
+// PLATFORM ..."), or nothing if it ended first.
+QByteArray shownOn(WindowHelper &helper)
 {
     QByteArray line;
-    if (!helper.launch(QStringLiteral(VESKER_CHOICE_HELPER), env) || !helper.nextLine(&line, 60000))
-        return {};
-    const QList<QByteArray> words = line.split(' ');
-    return words.size() > 1 && words[0] == "shown" ? words[1] : QByteArray();
+    while (helper.nextLine(&line, 60000)) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() > 1 && words[0] == "shown")
+            return words[1];
+    }
+    return {};
 }
 
 QProcessEnvironment besideRelay(const QString &display)
@@ -64,7 +67,8 @@ void TestXStartWatch::slowServerGetsWindow()
     QVERIFY(!display.isEmpty());
 
     WindowHelper helper;
-    const QByteArray platform = shownOn(helper, besideRelay(display));
+    QVERIFY(helper.launch(QStringLiteral(VESKER_CHOICE_HELPER), besideRelay(display)));
+    const QByteArray platform = shownOn(helper);
     QVERIFY2(platform == "xcb", qPrintable(helper.errors()));
 }
 
@@ -93,9 +97,8 @@ void TestXStartWatch::stoppedProgramIsNotSilence()
         QTest::qWait(12500);
     ::kill(program, SIGCONT);
     QVERIFY(passedOn);
-    QByteArray line;
-    QVERIFY2(helper.nextLine(&line, 60000), qPrintable(helper.errors()));
-    QVERIFY2(line.startsWith("shown xcb "), line.constData());
+    const QByteArray platform = shownOn(helper);
+    QVERIFY2(platform == "xcb", qPrintable(helper.errors()));
 }
 
 VESKER_TEST_MAIN(TestXStartWatch)
