@@ -109,6 +109,7 @@ private slots:
     void choiceWhereXServerCannotBeAsked();
     void choiceInDesktopSession_data();
     void choiceInDesktopSession();
+    void noWaitForXftDpiFromRunningXServer();
     void probeListeningForXftDpiEndsWithProgram();
 };
 
@@ -520,6 +521,27 @@ void TestWindowChoice::choiceInDesktopSession()
     // and Qt is spared its GL stack for it.
     QCOMPARE(helper.shown.frame, QStringLiteral("server"));
     QVERIFY2(!helper.shown.gl, "Qt loaded its Wayland EGL integration for a window the compositor frames");
+}
+
+// Xft.dpi comes just after the X server starts, if at all: an X server
+// that has run for a while without it gets none, and a start that finds it
+// so does not wait (the same session's first start does: the rows above).
+void TestWindowChoice::noWaitForXftDpiFromRunningXServer()
+{
+    if (!DesktopSession::installed(DesktopSession::Kde))
+        QSKIP("needs KWin (scripts/install-deps.sh test)");
+    DesktopSession session(DesktopSession::Kde, 2);
+    session.setXClientsScaleThemselves(true);
+    QVERIFY2(session.start(), qPrintable(session.log()));
+    QCOMPARE(session.xScreenSize(), session.logicalSize() * 2);
+    // Longer than the ten seconds in which an X server counts as just
+    // started: it only grows older.
+    QTest::qWait(10500);
+    Helper helper;
+    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), withSlowUnwinder(session.environment())),
+             qPrintable(helper.errors() + session.log()));
+    QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
+    QCOMPARE(helper.waitedMs, 0);
 }
 
 // Where X clients scale themselves and Xft.dpi is not there, the probe's
