@@ -51,8 +51,9 @@ qint64 remaining(const QElapsedTimer &clock, qint64 deadline)
 // process asks; it reports "<dpi> <width> <height> <age>\n" on a pipe
 // (Xft.dpi, 0 when unset, the screen's size, and where Xft.dpi was unset how
 // long the server has run, -1 when not known), then, where Xft.dpi was
-// unset, "<dpi>\n" once the server publishes it. It is killed by its pid once it is no longer
-// listened to. Nothing it does can touch the program's own state.
+// unset, "<dpi>\n" once the server publishes it. It is killed by its pid
+// once it is no longer listened to. Nothing it does can touch the program's
+// own state.
 
 // Xft.dpi in RESOURCE_MANAGER's text, or 0 when unset or beyond reason.
 int xftDpiIn(const QByteArray &resources)
