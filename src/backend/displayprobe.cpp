@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -33,6 +35,9 @@ constexpr qint64 waylandAloneDeadlineMs = 3000;
 // Xft.dpi about a second after that: the choice waits for it, where it
 // rests on it, for as long as a start resting on the compositor alone.
 constexpr qint64 xftDpiDeadlineMs = 3000;
+// Only an X server that has just started may still get Xft.dpi; one that
+// has run for longer without it will not.
+constexpr qint64 xServerYoungMs = 10000;
 
 qint64 remaining(const QElapsedTimer &clock, qint64 deadline)
 {
@@ -43,10 +48,12 @@ qint64 remaining(const QElapsedTimer &clock, qint64 deadline)
 
 // The X client library waits for the server's reply to its connection setup
 // without a bound, and would hold the thread that asked for good. So a child
-// process asks; it reports "<dpi> <width> <height>\n" on a pipe (Xft.dpi, 0
-// when unset, and the screen's size), then, where Xft.dpi was unset, "<dpi>\n"
-// once the server publishes it. It is killed by its pid once it is no longer
-// listened to. Nothing it does can touch the program's own state.
+// process asks; it reports "<dpi> <width> <height> <age>\n" on a pipe
+// (Xft.dpi, 0 when unset, the screen's size, and where Xft.dpi was unset how
+// long the server has run, -1 when not known), then, where Xft.dpi was
+// unset, "<dpi>\n" once the server publishes it. It is killed by its pid
+// once it is no longer listened to. Nothing it does can touch the program's
+// own state.
 
 // Xft.dpi in RESOURCE_MANAGER's text, or 0 when unset or beyond reason.
 int xftDpiIn(const QByteArray &resources)
@@ -73,6 +80,72 @@ int xftDpi(xcb_connection_t *connection, xcb_window_t root)
     return xftDpiIn(resources);
 }
 
+// What /proc/PID/NAME holds, up to 4 KiB.
+QByteArray procFile(pid_t pid, const char *name)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/%s", int(pid), name);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    close(fd);
+    return n > 0 ? QByteArray(buffer, n) : QByteArray();
+}
+
+// When the process started, in clock ticks since boot, or -1.
+qint64 startTicks(pid_t pid)
+{
+    // "pid (name) state ppid ...": the start time is the 20th field after
+    // the name, which may hold anything but a last ')'.
+    const QByteArray stat = procFile(pid, "stat");
+    const qsizetype name = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = name < 0 ? QList<QByteArray>() : stat.mid(name + 2).split(' ');
+    bool ok = false;
+    const qint64 ticks = fields.size() > 19 ? fields[19].toLongLong(&ok) : -1;
+    return ok && ticks >= 0 ? ticks : -1;
+}
+
+// How long the X server on `connection` has run, in ms, or -1 where that
+// cannot be told. The peer of a local connection is the process that
+// listens: the X server itself, or the compositor that started XWayland
+// as its child; of those, the youngest named as an X server counts.
+qint64 xServerAgeMs(xcb_connection_t *connection)
+{
+    ucred peer = {};
+    socklen_t length = sizeof peer;
+    if (getsockopt(xcb_get_file_descriptor(connection), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.pid <= 0)
+        return -1;
+    QList<pid_t> candidates = {peer.pid};
+    char tasks[64];
+    std::snprintf(tasks, sizeof tasks, "/proc/%d/task", int(peer.pid));
+    if (DIR *dir = opendir(tasks)) {
+        while (dirent *task = readdir(dir)) {
+            if (task->d_name[0] == '.' || candidates.size() > 256)
+                continue;
+            const QByteArray children = procFile(peer.pid,
+                                                 ("task/" + QByteArray(task->d_name) + "/children").constData());
+            for (const QByteArray &child : children.split(' ')) {
+                if (child.toInt() > 0)
+                    candidates << pid_t(child.toInt());
+            }
+        }
+        closedir(dir);
+    }
+    qint64 started = -1;
+    for (const pid_t pid : candidates) {
+        const qint64 ticks = startTicks(pid);
+        if (ticks >= 0 && procFile(pid, "comm").startsWith('X') && ticks > started)
+            started = ticks;
+    }
+    timespec now = {};
+    const long hertz = sysconf(_SC_CLK_TCK);
+    if (started < 0 || hertz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    return qMax<qint64>(0, qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - started * 1000 / hertz);
+}
+
 bool report(int out, const char *format, ...)
 {
     char line[64];
@@ -93,7 +166,7 @@ bool report(int out, const char *format, ...)
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
     if (!screens.rem) {
-        report(out, "0 0 0\n");
+        report(out, "0 0 0 -1\n");
         _exit(0);
     }
     const xcb_window_t root = screens.data->root;
@@ -102,7 +175,9 @@ bool report(int out, const char *format, ...)
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &events);
     int dpi = xftDpi(connection, root);
-    if (!report(out, "%d %d %d\n", dpi, int(screens.data->width_in_pixels), int(screens.data->height_in_pixels)))
+    const qint64 age = dpi == 0 ? xServerAgeMs(connection) : -1;
+    if (!report(out, "%d %d %d %lld\n", dpi, int(screens.data->width_in_pixels), int(screens.data->height_in_pixels),
+                static_cast<long long>(age)))
         _exit(1);
     while (dpi == 0) {
         xcb_generic_event_t *event = xcb_wait_for_event(connection);
@@ -186,8 +261,9 @@ public:
     bool answers() const { return answered; }
     int xftDpi() const { return dpi; }
     QSize screen() const { return screenSize; }
-    // Still listening for Xft.dpi, which it did not find at first.
-    bool mayPublishXftDpi() const { return answered && dpi == 0 && input >= 0; }
+    // Still listening for Xft.dpi, which it did not find at first, on a
+    // server that has just started (or whose age is not known).
+    bool mayPublishXftDpi() const { return answered && dpi == 0 && input >= 0 && ageMs < xServerYoungMs; }
 
 private:
     void takeLines()
@@ -197,9 +273,10 @@ private:
             const int value = words.constFirst().toInt();
             if (value < 0 || value > 2000)
                 continue;
-            if (!answered && words.size() == 3) {
+            if (!answered && words.size() == 4) {
                 answered = true;
                 dpi = value;
+                ageMs = words[3].toLongLong();
                 const QSize size(words[1].toInt(), words[2].toInt());
                 if (size.width() > 0 && size.width() <= 65535 && size.height() > 0 && size.height() <= 65535)
                     screenSize = size;
@@ -217,6 +294,7 @@ private:
     QByteArray received;
     bool answered = false;
     int dpi = 0;
+    qint64 ageMs = -1; // the server's, when it had no Xft.dpi
     QSize screenSize;
 };
 
@@ -533,6 +611,7 @@ Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QB
 
     XServerProbe x(xDisplay);
     WaylandProbe wayland(waylandDisplay);
+    qint64 dpiWaitFrom = -1;
     for (;;) {
         // The compositor gets the X server's second while that one may
         // still answer, and all of its own time once it cannot.
@@ -546,6 +625,8 @@ Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QB
             && Backend::compareWindowSystems(offerOf(x, wayland)) == Backend::WindowChoice::AwaitXftDpi;
         if (!xPending && !waylandPending && !dpiPending)
             break;
+        if (dpiPending && dpiWaitFrom < 0)
+            dpiWaitFrom = now;
 
         pollfd fds[2] = {{-1, 0, 0}, {-1, 0, 0}};
         qint64 timeout = waylandAloneDeadlineMs;
@@ -570,5 +651,6 @@ Backend::SessionOffer Backend::probeSession(const QByteArray &xDisplay, const QB
 
     SessionOffer offer = offerOf(x, wayland);
     offer.xftDpiMayFollow = false; // no longer listened for
+    offer.xftDpiWaitMs = dpiWaitFrom < 0 ? 0 : int(clock.elapsed() - dpiWaitFrom);
     return offer;
 }

@@ -29,6 +29,9 @@ struct SessionOffer
     bool xftDpiMayFollow = false;
     // Its (first) screen's size in pixels.
     QSize xScreen;
+    // How long the probe went on listening for Xft.dpi alone once both
+    // servers had answered, in ms: 0 where the choice did not rest on it.
+    int xftDpiWaitMs = 0;
 
     // The Wayland compositor named: it listed its globals and outputs before
     // its deadline.

@@ -20,6 +20,7 @@ namespace {
 QByteArray requestedPlatform;
 bool userChosePlatform = false;
 QByteArray pluginPathArgument;
+int xftDpiWait = 0;
 // What the user is told when Qt cannot start its X11 platform.
 QByteArray xFailure = "needs a graphical session (the display cannot be opened)";
 
@@ -90,6 +91,11 @@ QByteArray Backend::windowSystemFailure()
     return xFailure;
 }
 
+int Backend::xftDpiWaitMs()
+{
+    return xftDpiWait;
+}
+
 void Backend::windowSystemStarted()
 {
     endXStartWatch();
@@ -129,11 +135,13 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
     const QByteArray program = argc > 0 ? argv[0] : "vesker";
     const QByteArray neither = "needs a graphical session (the X display " + x
         + " cannot be opened and no Wayland compositor answers at " + wayland + ")";
+    const QByteArray silentX = "needs a graphical session (the X display " + x + " does not answer";
     if (wayland.isEmpty()) {
         requestedPlatform = "xcb";
-        watchXStart(program, x, xFailure);
+        watchXStart(program, x, silentX + ")");
     } else {
         const Backend::SessionOffer offer = Backend::probeSession(x, wayland);
+        xftDpiWait = offer.xftDpiWaitMs;
         if (offer.xAnswers && offer.waylandAnswers
             && Backend::compareWindowSystems(offer) != Backend::WindowChoice::X11) {
             requestedPlatform = "wayland;xcb"; // the X server still, without Qt's Wayland plugin
@@ -150,7 +158,7 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
             // it does not answer either, both have failed.
             requestedPlatform = "xcb";
             xFailure = neither;
-            watchXStart(program, x, xFailure);
+            watchXStart(program, x, silentX + " and no Wayland compositor answers at " + wayland + ")");
         } else if (x.isEmpty()) {
             return "needs a graphical session (no Wayland compositor answers at WAYLAND_DISPLAY " + wayland + ")";
         } else {

@@ -24,6 +24,10 @@ QByteArray chooseWindowSystem(int argc, char **argv);
 // cannot be opened.
 QByteArray windowSystemFailure();
 
+// How long the choice waited for the X server to publish Xft.dpi, in ms:
+// 0 where it did not rest on it. What the tests see of the wait.
+int xftDpiWaitMs();
+
 // Called once Qt's platform is up; until then an X server that does not
 // answer ends the program with the one sentence above.
 void windowSystemStarted();

@@ -14,6 +14,18 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a remote or heavily loaded X server: one that has said
+// nothing for this long, while the program ran, never will.
+constexpr std::chrono::milliseconds silenceLimit(12000);
+// The server's silence is counted in steps. A step that ends far later
+// than asked did not run: the program was stopped or starved meanwhile
+// (a suspended machine stops the clock itself), and a reply may be
+// waiting unread, so that step is not counted against the server.
+constexpr std::chrono::milliseconds step(250);
+constexpr std::chrono::milliseconds lateStep(1000);
+
 struct Watch
 {
     std::mutex lock;
@@ -33,7 +45,8 @@ void watch(const std::shared_ptr<Watch> &state, const QByteArray &display, const
     if (state->changed.wait_for(guard, patience, [&] { return state->started; }))
         return;
     // Slow or silent: a connection of our own asks the server, on a thread
-    // of its own, since it may never return.
+    // of its own, since it may never return. An answer there shows a server
+    // that works, and Qt's start is left to finish however long it takes.
     try {
         std::thread([state, display] {
             xcb_disconnect(xcb_connect(display.constData(), nullptr));
@@ -44,8 +57,15 @@ void watch(const std::shared_ptr<Watch> &state, const QByteArray &display, const
     } catch (const std::system_error &) {
         return; // cannot ask: Qt's start is left to itself
     }
-    if (state->changed.wait_for(guard, patience, [&] { return state->started || state->answered; }))
-        return;
+    std::chrono::milliseconds silence = patience;
+    while (silence < silenceLimit) {
+        const Clock::time_point before = Clock::now();
+        if (state->changed.wait_for(guard, step, [&] { return state->started || state->answered; }))
+            return;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
+        if (took < step + lateStep)
+            silence += took;
+    }
     // The main thread is inside Qt's connection: nothing of the program's
     // may run on, so the program ends here, its line written first.
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message.constData(), size_t(message.size()));

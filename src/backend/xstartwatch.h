@@ -11,9 +11,11 @@ namespace Backend {
 
 // Starts the watch as Qt is about to connect to the X server `display`.
 // Should the platform not be up within the X server's second, a connection
-// of the watch's own tells a slow start from a silent server: if that gets
-// no answer within another second either, the watch prints
-// "<program>: <line>" on stderr and ends the program with status 1.
+// of the watch's own tells a slow start from a silent server: one that
+// answers it is left to finish. Only where neither connection has an
+// answer after about twelve seconds of the program running (time it spent
+// stopped does not count) does the watch print "<program>: <line>" on
+// stderr and end the program with status 1.
 void watchXStart(const QByteArray &program, const QByteArray &display, const QByteArray &line);
 
 // The platform is up: the watch ends. Does nothing where none runs.

@@ -172,15 +172,21 @@ void TestNoDisplay::startWithSilentServers_data()
     QTest::addColumn<bool>("compositor"); // a silent WAYLAND_DISPLAY, else unset
     QTest::addColumn<QStringList>("expected");
 
+    QTest::addColumn<int>("seconds"); // within which it ends
     const QString session = QStringLiteral("graphical session");
     const QStringList both = {session, "cannot be opened", "no Wayland compositor answers"};
+    const QStringList silentX = {session, "does not answer"};
+    // Seconds: the X server's second, the compositor's three where the start
+    // rests on it, and a loaded machine's start (the minute expectOneLine
+    // allows is for a hang); with DISPLAY alone, the twelve seconds the
+    // watch gives an X server that says nothing.
     QTest::newRow("silent compositor alone")
-        << QString() << true << QStringList({session, "no Wayland compositor answers"});
-    QTest::newRow("silent compositor, DISPLAY without a server") << QString("none") << true << both;
-    QTest::newRow("silent compositor and silent X server") << QString("silent") << true << both;
-    QTest::newRow("silent compositor and stopped Xvfb") << QString("stopped") << true << both;
-    QTest::newRow("silent X server alone") << QString("silent") << false << QStringList({session, "cannot be opened"});
-    QTest::newRow("stopped Xvfb alone") << QString("stopped") << false << QStringList({session, "cannot be opened"});
+        << QString() << true << QStringList({session, "no Wayland compositor answers"}) << 8;
+    QTest::newRow("silent compositor, DISPLAY without a server") << QString("none") << true << both << 8;
+    QTest::newRow("silent compositor and silent X server") << QString("silent") << true << both << 8;
+    QTest::newRow("silent compositor and stopped Xvfb") << QString("stopped") << true << both << 8;
+    QTest::newRow("silent X server alone") << QString("silent") << false << silentX << 40;
+    QTest::newRow("stopped Xvfb alone") << QString("stopped") << false << silentX << 40;
 }
 
 void TestNoDisplay::startWithSilentServers()
@@ -188,6 +194,7 @@ void TestNoDisplay::startWithSilentServers()
     QFETCH(QString, x);
     QFETCH(bool, compositor);
     QFETCH(QStringList, expected);
+    QFETCH(int, seconds);
     if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
         QSKIP("needs Xvfb (scripts/install-deps.sh test)");
 
@@ -203,8 +210,7 @@ void TestNoDisplay::startWithSilentServers()
     std::optional<SilentXServer> xServer;
     const QString display = xDisplayFor(x, xServer);
     QVERIFY(x.isEmpty() || !display.isEmpty());
-    // The line for a DISPLAY alone does not name it.
-    if (!display.isEmpty() && compositor)
+    if (!display.isEmpty())
         expected << display;
 
     QElapsedTimer clock;
@@ -212,10 +218,7 @@ void TestNoDisplay::startWithSilentServers()
     expectOneLine(QStringLiteral(VESKER_PROGRAM), environment(display, socket, true), expected);
     if (QTest::currentTestFailed())
         return;
-    // Seconds: the X server's second, the compositor's three where the start
-    // rests on it, and a loaded machine's start (the minute expectOneLine
-    // allows is for a hang).
-    QVERIFY2(clock.elapsed() < 8000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < seconds * 1000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
 }
 
 // Where the system refuses the process that asks the X server (fork fails
@@ -224,16 +227,18 @@ void TestNoDisplay::startWithSilentServers()
 // still ends the start within seconds.
 void TestNoDisplay::startWhereXServerCannotBeAsked_data()
 {
-    QTest::addColumn<QString>("x"); // as above
+    QTest::addColumn<QString>("x");       // as above
+    QTest::addColumn<QString>("failure"); // what the line says of the X display
 
-    QTest::newRow("DISPLAY without a server") << QString("none");
-    QTest::newRow("silent X server") << QString("silent");
-    QTest::newRow("stopped Xvfb") << QString("stopped");
+    QTest::newRow("DISPLAY without a server") << QString("none") << QString(" cannot be opened");
+    QTest::newRow("silent X server") << QString("silent") << QString(" does not answer");
+    QTest::newRow("stopped Xvfb") << QString("stopped") << QString(" does not answer");
 }
 
 void TestNoDisplay::startWhereXServerCannotBeAsked()
 {
     QFETCH(QString, x);
+    QFETCH(QString, failure);
     if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
         QSKIP("needs Xvfb (scripts/install-deps.sh test)");
     if (!canRefuseNewProcesses())
@@ -248,12 +253,13 @@ void TestNoDisplay::startWhereXServerCannotBeAsked()
     QElapsedTimer clock;
     clock.start();
     expectOneLine(QStringLiteral(VESKER_PROGRAM), environment(display, socket, true),
-                  {QStringLiteral("graphical session"), display + QLatin1String(" cannot be opened"),
+                  {QStringLiteral("graphical session"), display + failure,
                    QStringLiteral("no Wayland compositor answers at ") + socket},
                   true);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(clock.elapsed() < 8000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    // A silent X server gets the watch's twelve seconds here.
+    QVERIFY2(clock.elapsed() < 40000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
 }
 
 VESKER_TEST_MAIN(TestNoDisplay)

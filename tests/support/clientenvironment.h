@@ -26,12 +26,13 @@ inline QProcessEnvironment asProgramRuns(QProcessEnvironment env)
 }
 
 // The test's own environment less everything that names a window system or
-// a scale: the case then says which servers the client sees.
+// a scale, and the user's input method: the case then says which servers
+// the client sees.
 inline QProcessEnvironment cleanEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
-                             "XAUTHORITY", "QT_SCALE_FACTOR"})
+                             "XAUTHORITY", "QT_SCALE_FACTOR", "QT_IM_MODULE"})
         env.remove(QLatin1String(name));
     return asProgramRuns(env);
 }

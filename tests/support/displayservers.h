@@ -32,11 +32,12 @@ class Compositor
 public:
     enum Kind { Sway, Weston };
 
-    // At `scale`, sway announces its output scaled (weston's headless
-    // output is always 1).
-    explicit Compositor(Kind k, int scale = 1)
+    // At `scale`, sway announces its output scaled, and turned by
+    // `transform` degrees (weston's headless output is always 1, upright).
+    explicit Compositor(Kind k, int scale = 1, int transform = 0)
         : kind(k),
-          outputScale(scale)
+          outputScale(scale),
+          outputTransform(transform)
           // sway refuses to run as root; it runs as nobody then.
           ,
           asRoot(geteuid() == 0),
@@ -61,6 +62,8 @@ public:
                 return false;
             file.write("xwayland disable\nfocus_on_window_activation urgent\n");
             file.write(QByteArray("output * scale ") + QByteArray::number(outputScale) + '\n');
+            if (outputTransform != 0)
+                file.write(QByteArray("output * transform ") + QByteArray::number(outputTransform) + '\n');
             file.close();
             env.insert("WLR_BACKENDS", "headless");
             env.insert("WLR_RENDERER", "pixman");
@@ -155,6 +158,7 @@ private:
 
     Kind kind;
     int outputScale;
+    int outputTransform;
     bool asRoot;
     RuntimeFolder runtime;
     ScopedProcess process;

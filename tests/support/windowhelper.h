@@ -4,7 +4,8 @@
 // takes commands on its standard input and reports on its standard output,
 // a line each (commandinput.h). The one in VESKER_HELPER (windowsystem_helper,
 // waylandactivation_helper) says "ready" first; windowchoice_helper reports
-// one line once its window is shown.
+// how long its start waited for Xft.dpi, then one line once its window is
+// shown.
 #include "clientenvironment.h"
 #include "scopedprocess.h"
 

@@ -58,8 +58,10 @@ public:
     bool show(const QString &program, const QProcessEnvironment &env, int timeout = 60000)
     {
         QByteArray line;
-        const QList<QByteArray> words = launch(program, env) && nextLine(&line, timeout) ? line.split(' ')
-                                                                                         : QList<QByteArray>();
+        if (!launch(program, env) || !nextLine(&line, timeout) || !line.startsWith("waited "))
+            return false;
+        waitedMs = line.mid(7).toInt();
+        const QList<QByteArray> words = nextLine(&line, timeout) ? line.split(' ') : QList<QByteArray>();
         if (words.size() != 5 || words[0] != "shown")
             return false;
         shown = {QString::fromLatin1(words[1]), words[2].toDouble(), QString::fromLatin1(words[3]), words[4] == "gl"};
@@ -67,6 +69,7 @@ public:
     }
 
     Shown shown;
+    int waitedMs = -1; // how long the choice waited for Xft.dpi
 };
 
 // The processes whose parent is `pid`, from /proc.
@@ -106,6 +109,7 @@ private slots:
     void choiceWhereXServerCannotBeAsked();
     void choiceInDesktopSession_data();
     void choiceInDesktopSession();
+    void noWaitForXftDpiFromRunningXServer();
     void probeListeningForXftDpiEndsWithProgram();
 };
 
@@ -163,6 +167,10 @@ void TestWindowChoice::ruleFollowsWhatXClientsGet_data()
         << true << 2 << 2.0 << plasma << device(2) << 96 << true << WindowChoice::Wayland;
     QTest::newRow("KWin 6 at 1.5, Xft.dpi 120: Wayland, X below the scale")
         << true << 2 << 1.5 << plasma << device(1.5) << 120 << false << WindowChoice::Wayland;
+    // Xft.dpi is a whole number: one a little below 96 x a real scale that
+    // is not a round one still draws the window at the scale.
+    QTest::newRow("2560 pixels over 2226 logical, Xft.dpi 110: X")
+        << true << 2 << 2560.0 / 2226 << QSize(2226, 1252) << QSize(2560, 1440) << 110 << false << WindowChoice::X11;
 
     // An X server that is not the compositor's (its screen matches neither
     // layout) says only what Xft.dpi says; nothing is waited for on it.
@@ -212,25 +220,30 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers_data()
     QTest::addColumn<QString>("expected"); // Qt's platform
     QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QString>("frame"); // "server" or Qt's "own"
+    QTest::addColumn<int>("transform"); // sway's output turned by this many degrees
 
     QTest::newRow("frames by sway at scale 1, X server: X")
-        << true << 1 << 0 << QString() << true << "xcb" << 1.0 << "server";
+        << true << 1 << 0 << QString() << true << "xcb" << 1.0 << "server" << 0;
     QTest::newRow("frames by sway at scale 2, X server unscaled: Wayland")
-        << true << 2 << 0 << QString() << true << "wayland" << 2.0 << "server";
+        << true << 2 << 0 << QString() << true << "wayland" << 2.0 << "server" << 0;
     QTest::newRow("frames by sway at scale 2, X server at 96 dpi: Wayland")
-        << true << 2 << 96 << QString() << true << "wayland" << 2.0 << "server";
+        << true << 2 << 96 << QString() << true << "wayland" << 2.0 << "server" << 0;
     QTest::newRow("frames by sway at scale 2, X server at 192 dpi: X")
-        << true << 2 << 192 << QString() << true << "xcb" << 2.0 << "server";
+        << true << 2 << 192 << QString() << true << "xcb" << 2.0 << "server" << 0;
+    // The real scale of an output turned on its side: its mode's height
+    // over its logical width.
+    QTest::newRow("frames by sway at scale 2 turned 90 degrees, X server at 192 dpi: X")
+        << true << 2 << 192 << QString() << true << "xcb" << 2.0 << "server" << 90;
     QTest::newRow("frames by sway at scale 2, no Wayland plugin: X")
-        << true << 2 << 0 << QString() << false << "xcb" << 1.0 << "server";
+        << true << 2 << 0 << QString() << false << "xcb" << 1.0 << "server" << 0;
     QTest::newRow("QT_QPA_PLATFORM=xcb beside sway at scale 2")
-        << true << 2 << 0 << "xcb" << true << "xcb" << 1.0 << "server";
+        << true << 2 << 0 << "xcb" << true << "xcb" << 1.0 << "server" << 0;
     QTest::newRow("QT_QPA_PLATFORM=wayland beside sway at scale 1")
-        << true << 1 << 0 << "wayland" << true << "wayland" << 1.0 << "server";
+        << true << 1 << 0 << "wayland" << true << "wayland" << 1.0 << "server" << 0;
     QTest::newRow("no frames by weston, X server: X")
-        << false << 1 << 0 << QString() << true << "xcb" << 1.0 << "server";
+        << false << 1 << 0 << QString() << true << "xcb" << 1.0 << "server" << 0;
     QTest::newRow("no frames by weston, no X server: Wayland, Qt's own frame")
-        << false << 1 << -1 << QString() << true << "wayland" << 1.0 << "own";
+        << false << 1 << -1 << QString() << true << "wayland" << 1.0 << "own" << 0;
 }
 
 void TestWindowChoice::choiceFollowsWhatSessionOffers()
@@ -243,10 +256,11 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
     QFETCH(QString, expected);
     QFETCH(qreal, ratio);
     QFETCH(QString, frame);
+    QFETCH(int, transform);
     if (!haveProgram(sway ? "sway" : "weston") || (xftDpi >= 0 && (!haveProgram("Xvfb") || !haveProgram("xrdb"))))
         QSKIP("needs sway, weston, Xvfb and xrdb (scripts/install-deps.sh test)");
 
-    Compositor compositor(sway ? Compositor::Sway : Compositor::Weston, scale);
+    Compositor compositor(sway ? Compositor::Sway : Compositor::Weston, scale, transform);
     QVERIFY2(compositor.start(), qPrintable(compositor.log()));
     QProcessEnvironment env = cleanEnvironment();
     env.insert("WAYLAND_DISPLAY", compositor.socket());
@@ -273,6 +287,17 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
     // program chose; a user's QT_QPA_PLATFORM gets Qt as it is).
     if (expected == QLatin1String("wayland") && frame == QLatin1String("server") && platform.isEmpty())
         QVERIFY2(!helper.shown.gl, "Qt loaded its Wayland EGL integration for a window the compositor frames");
+    // Nothing here rests on Xft.dpi, so nothing waits for it.
+    QCOMPARE(helper.waitedMs, 0);
+    // Nothing in the program takes typed text: on X no input method is
+    // loaded. (Qt's Wayland client loads its compose plugin whatever it is
+    // told.)
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(helper.process.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    const qsizetype plugin = mapped.indexOf("/platforminputcontexts/");
+    if (expected == QLatin1String("xcb"))
+        QVERIFY2(plugin < 0, mapped.mid(plugin, mapped.indexOf('\n', plugin) - plugin).constData());
     // Nothing about a platform that was tried and not taken.
     const QString err = helper.errors();
     QVERIFY2(!err.contains(QLatin1String("platform")), qPrintable(err));
@@ -481,6 +506,12 @@ void TestWindowChoice::choiceInDesktopSession()
     qInfo("shown after %lld ms", clock.elapsed());
     QTRY_VERIFY2(published, qPrintable(session.log()));
     QCOMPARE(helper.shown.platform, expected);
+    // The choice waits for Xft.dpi only where it rests on it, and then no
+    // longer than its three seconds (a loaded machine's slack aside).
+    if (xScalesItself && (late || xftDpi == 0))
+        QVERIFY2(helper.waitedMs > 0 && helper.waitedMs < 6000, qPrintable(QString::number(helper.waitedMs)));
+    else
+        QCOMPARE(helper.waitedMs, 0);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     if (expected == QLatin1String("wayland"))
         ratio = scale; // Qt takes the fractional scale (wp-fractional-scale)
@@ -490,6 +521,27 @@ void TestWindowChoice::choiceInDesktopSession()
     // and Qt is spared its GL stack for it.
     QCOMPARE(helper.shown.frame, QStringLiteral("server"));
     QVERIFY2(!helper.shown.gl, "Qt loaded its Wayland EGL integration for a window the compositor frames");
+}
+
+// Xft.dpi comes just after the X server starts, if at all: an X server
+// that has run for a while without it gets none, and a start that finds it
+// so does not wait (the same session's first start does: the rows above).
+void TestWindowChoice::noWaitForXftDpiFromRunningXServer()
+{
+    if (!DesktopSession::installed(DesktopSession::Kde))
+        QSKIP("needs KWin (scripts/install-deps.sh test)");
+    DesktopSession session(DesktopSession::Kde, 2);
+    session.setXClientsScaleThemselves(true);
+    QVERIFY2(session.start(), qPrintable(session.log()));
+    QCOMPARE(session.xScreenSize(), session.logicalSize() * 2);
+    // Longer than the ten seconds in which an X server counts as just
+    // started: it only grows older.
+    QTest::qWait(10500);
+    Helper helper;
+    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), withSlowUnwinder(session.environment())),
+             qPrintable(helper.errors() + session.log()));
+    QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
+    QCOMPARE(helper.waitedMs, 0);
 }
 
 // Where X clients scale themselves and Xft.dpi is not there, the probe's

@@ -1,5 +1,6 @@
 // The real window on whatever window system the program chooses, for tests
-// that check the choice. Once the window is shown it reports on stdout
+// that check the choice. It reports on stdout how long the choice waited
+// for Xft.dpi, as "waited MS", then once the window is shown
 //   shown PLATFORM RATIO FRAME GL
 // (Qt's platform name, the window's device pixel ratio, "own" when Qt
 // draws the frame itself, "server" otherwise, and "gl" when Qt has loaded
@@ -7,6 +8,7 @@
 #include "application.h"
 #include "testhooks.h"
 #include "veskform.h"
+#include "windowsystem.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -22,6 +24,7 @@ int main(int argc, char *argv[])
     TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Vesker Timer"));
     Platform::Testing::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
+    std::printf("waited %d\n", Backend::xftDpiWaitMs());
     Application->CreateForm(Main);
     Main->show();
 
