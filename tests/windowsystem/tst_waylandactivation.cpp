@@ -125,8 +125,10 @@ void TestWaylandActivation::unansweredRequestStopsLooking()
 }
 
 // sway marks the window urgent and leaves the focus where the user typed
-// (a real key press through sway's input: a virtual keyboard). sway's
-// headless output has no pointer, so no click is given.
+// (a real key press through sway's input: a virtual keyboard), also for a
+// window that has had no input of its own (sway refuses a token that names
+// a serial the window was never given). sway's headless output has no
+// pointer, so no click is given.
 void TestWaylandActivation::markWithoutFocusOnSway()
 {
     if (!haveProgram("sway") || !haveProgram("wtype"))
