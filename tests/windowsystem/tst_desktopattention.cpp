@@ -101,10 +101,15 @@ QRect kwinFrame(DesktopSession &session, const QString &caption)
 // user's drag would, without activating it.
 bool kwinMove(DesktopSession &session, const QString &caption, QPoint to)
 {
+    // KWin 5 takes its own rectangle back, changed; KWin 6 takes a plain
+    // object and leaves the rectangle it gives unchanged.
     const QString script = QStringLiteral("var all = workspace.clientList();\n"
                                           "for (var i = 0; i < all.length; ++i)\n"
                                           "    if (all[i].caption == '%1') { var g = all[i].frameGeometry;\n"
-                                          "        g.x = %2; g.y = %3; all[i].frameGeometry = g; }\n")
+                                          "        try { all[i].frameGeometry = {x: %2, y: %3, width: g.width,"
+                                          " height: g.height}; } catch (e) {}\n"
+                                          "        if (all[i].frameGeometry.x != %2 || all[i].frameGeometry.y != %3)"
+                                          " { g.x = %2; g.y = %3; all[i].frameGeometry = g; } }\n")
                                .arg(caption)
                                .arg(to.x())
                                .arg(to.y());
