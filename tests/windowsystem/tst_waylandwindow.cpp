@@ -2,7 +2,7 @@
 // its own process maps it: where the compositor frames the window
 // (xdg-decoration: sway, KWin) Qt's own frame and with it Qt's EGL stack
 // (Mesa, LLVM) stay out, whoever chose the platform, unless the user set
-// Qt's switch for it; and the window keeps its fixed size, floating on a
+// Qt's switch for it (then Qt's own rules apply); and the window keeps its fixed size, floating on a
 // tiling compositor instead of filling a tile.
 #include "clientenvironment.h"
 #include "desktopsessions.h"
@@ -74,20 +74,22 @@ void TestWaylandWindow::fixedSizeWithoutQtsFrame_data()
     QTest::addColumn<QString>("platform");   // QT_QPA_PLATFORM, if set
     QTest::addColumn<QString>("decoration"); // QT_WAYLAND_DISABLE_WINDOWDECORATION, if set
     QTest::addColumn<bool>("ownFrame");
-    QTest::addColumn<bool>("gl");
+    // Qt's EGL stack stays out (the program's doing); elsewhere it is Qt's
+    // own choice (Qt 6.4 loads it for its frame, Qt 6.11 does not).
+    QTest::addColumn<bool>("withoutGl");
 
     // As many users of sway and other compositors set it for all Qt programs.
-    QTest::newRow("sway, QT_QPA_PLATFORM=wayland") << int(Sway) << "wayland" << QString() << false << false;
+    QTest::newRow("sway, QT_QPA_PLATFORM=wayland") << int(Sway) << "wayland" << QString() << false << true;
     // At scale 2 beside an X server without Xft.dpi the program chooses Wayland.
     QTest::newRow("sway at scale 2 beside an X server, chosen")
-        << int(SwayScaled) << QString() << QString() << false << false;
-    QTest::newRow("KWin, QT_QPA_PLATFORM=wayland") << int(Kwin) << "wayland" << QString() << false << false;
-    // The user's own setting stays: Qt asks its EGL integration then.
+        << int(SwayScaled) << QString() << QString() << false << true;
+    QTest::newRow("KWin, QT_QPA_PLATFORM=wayland") << int(Kwin) << "wayland" << QString() << false << true;
+    // The user's own setting stays; the frame is still sway's.
     QTest::newRow("sway, QT_QPA_PLATFORM=wayland, the switch set to 0 by the user") << int(Sway) << "wayland"
-                                                                                    << "0" << false << true;
+                                                                                    << "0" << false << false;
     // weston draws no frames: Qt's own frame is all there is.
     QTest::newRow("weston, QT_QPA_PLATFORM=wayland: Qt's frame")
-        << int(Weston) << "wayland" << QString() << true << true;
+        << int(Weston) << "wayland" << QString() << true << false;
 }
 
 void TestWaylandWindow::fixedSizeWithoutQtsFrame()
@@ -96,7 +98,7 @@ void TestWaylandWindow::fixedSizeWithoutQtsFrame()
     QFETCH(QString, platform);
     QFETCH(QString, decoration);
     QFETCH(bool, ownFrame);
-    QFETCH(bool, gl);
+    QFETCH(bool, withoutGl);
     const bool sway = server == Sway || server == SwayScaled;
     if ((sway && (!haveProgram("sway") || !haveProgram("Xvfb"))) || (server == Weston && !haveProgram("weston"))
         || (server == Kwin && !DesktopSession::installed(DesktopSession::Kde)))
@@ -154,7 +156,8 @@ void TestWaylandWindow::fixedSizeWithoutQtsFrame()
     }
     const Mapped mapped = mappedBy(pid);
     QCOMPARE(mapped.ownFrame, ownFrame);
-    QCOMPARE(mapped.gl, gl);
+    if (withoutGl)
+        QVERIFY2(!mapped.gl, "Qt loaded its EGL stack for a window the compositor frames");
 }
 
 VESKER_TEST_MAIN(TestWaylandWindow)
