@@ -132,7 +132,8 @@ void Backend::WaylandActivation::askForToken(QWindow *window)
     // user's last input here KWin may grant, and it then activates the
     // window, taking the focus from wherever the user typed since; without
     // them KWin and mutter grant none and only mark the window, and sway
-    // marks it urgent. (No compositor Debian ships needs them to mark.)
+    // marks it urgent; sway 1.7 even refuses a serial the window was never
+    // given, and then shows nothing. (None of those measured needs them.)
     xdg_activation_token_v1_commit(request.token);
     send();
 }
