@@ -40,6 +40,7 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tools
 	python3 bench/run_bench.py --build $(BUILD) $(if $(BENCH_QUICK),--quick) $(if $(BENCH_STARTUP),--startup-only)
 	$(if $(BENCH_STARTUP),,python3 bench/chime_onset.py --build $(BUILD) $(if $(BENCH_QUICK),--reps 5))
+	$(if $(BENCH_STARTUP),,python3 bench/wayland_memory.py --build $(BUILD) $(if $(BENCH_QUICK),--reps 1))
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD) docs/screenshot.png

@@ -26,7 +26,7 @@ reprotest="reprotest diffoscope-minimal xxd faketime disorderfs sudo locales-all
 case "${1:-}" in
     run) want="$build $run" ;;
     test) want="$build $run $x11 $meta $sound $wayland $desktops $debcheck" ;;
-    bench) want="$build $run $x11 $meta $sound python3 libx11-dev valgrind" ;;
+    bench) want="$build $run $x11 $meta $sound python3 libx11-dev valgrind qt6-wayland weston sway kwin-wayland" ;;
     package) want="$build $run $meta $debcheck" ;;
     reproducible) want="$build $run $meta $debcheck $reprotest" ;;
     format) want="clang-format" ;;

@@ -54,10 +54,17 @@ void Backend::endLaunch(QWindow *window, const QByteArray &startupId, const QByt
 
 void Backend::setFrameFixed(QWindow *window, bool fixed)
 {
-    // Offscreen has no user-resizable frame and Wayland no size increments:
-    // their frame is left as it is.
-    if (runningWindowSystem() == WindowSystem::X11)
+    // Offscreen has no user-resizable frame: it is left as it is.
+    switch (runningWindowSystem()) {
+    case WindowSystem::X11:
         X11::setFrameFixed(window, fixed);
+        break;
+    case WindowSystem::Wayland:
+        Wayland::setFrameFixed(window, fixed);
+        break;
+    case WindowSystem::None:
+        break;
+    }
 }
 
 void Backend::setIconName(QWindow *window, const QString &name)

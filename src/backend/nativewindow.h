@@ -32,7 +32,8 @@ void tagLaunch(QWindow *window, const QByteArray &startupId);
 void endLaunch(QWindow *window, const QByteArray &startupId, const QByteArray &activationToken);
 
 // A frame the user cannot drag to another size, while minimise and maximise
-// stay available, or (fixed false) the usual sizeable one.
+// stay available (on Wayland the compositor may offer no maximise then), or
+// (fixed false) the usual sizeable one.
 void setFrameFixed(QWindow *window, bool fixed);
 
 // The name task bars show for the window where it differs from its caption.

@@ -128,18 +128,12 @@ void Backend::WaylandActivation::askForToken(QWindow *window)
     static constexpr xdg_activation_token_v1_listener tokenListener = {tokenDone};
     Request &request = requests.emplace_back(Request{this, xdg_activation_v1_get_activation_token(activation), window});
     xdg_activation_token_v1_add_listener(request.token, &tokenListener, &request);
-    // The token names the seat and the serial of our last input event
-    // there: newer sway releases act only on such a token, and a serial the
-    // compositor never gave us voids it. It names no surface, since a
-    // compositor may refuse a token for a surface without keyboard focus, and
-    // the window asking for attention usually has none.
-    if (hasSeat) {
-        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-        auto *seat = static_cast<wl_seat *>(native->nativeResourceForIntegration("wl_seat"));
-        const auto serial = quint32(quintptr(native->nativeResourceForIntegration("serial")));
-        if (seat)
-            xdg_activation_token_v1_set_serial(request.token, serial, seat);
-    }
+    // The token names neither seat, serial nor surface. One that names the
+    // user's last input here KWin may grant, and it then activates the
+    // window, taking the focus from wherever the user typed since; without
+    // them KWin and mutter grant none and only mark the window, and sway
+    // marks it urgent; sway 1.7 even refuses a serial the window was never
+    // given, and then shows nothing. (None of those measured needs them.)
     xdg_activation_token_v1_commit(request.token);
     send();
 }
@@ -195,8 +189,6 @@ void Backend::WaylandActivation::global(void *data, wl_registry *registry, uint3
     if (qstrcmp(interface, xdg_activation_v1_interface.name) == 0 && !self->activation) {
         self->activation = static_cast<xdg_activation_v1 *>(
             wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
-    } else if (qstrcmp(interface, wl_seat_interface.name) == 0) {
-        self->hasSeat = true; // Qt binds it and tracks its input serials
     }
 }
 

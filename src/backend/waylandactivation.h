@@ -19,7 +19,7 @@ struct xdg_activation_v1;
 namespace Backend {
 
 // The xdg-activation requests of one Wayland connection: the attention
-// request (a token naming the user's last input, then activation with it)
+// request (a token that names no input, then activation with it)
 // and the activation with a launch's token. They use objects on an event
 // queue of their own, so their events never mix with Qt's and nothing here
 // ever waits for the compositor: Qt reads the socket and files our events in
@@ -56,6 +56,9 @@ public:
 
     // Attention tokens asked for and not answered yet.
     int unanswered() const { return int(requests.size()); }
+
+    // Whether it is looking for answers: only for a while after each request.
+    bool polling() const { return poller.isActive(); }
 
 signals:
     void stateChanged(Backend::WaylandActivation::State state);
@@ -94,7 +97,6 @@ private:
     wl_registry *registry = nullptr;
     wl_callback *listing = nullptr; // until the list is complete
     xdg_activation_v1 *activation = nullptr;
-    bool hasSeat = false;
     // Asked for while listing: the last attention request and the launch.
     QPointer<QWindow> waitingWindow;
     QPointer<QWindow> launchWindow;

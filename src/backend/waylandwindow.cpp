@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
 
 namespace {
 // One for Qt's connection, made at the first request.
@@ -50,4 +51,12 @@ void Backend::Wayland::endLaunch(QWindow *window, const QByteArray &token)
         return;
     if (WaylandActivation *target = activation())
         target->activate(window, token);
+}
+
+void Backend::Wayland::setFrameFixed(QWindow *window, bool fixed)
+{
+    if (!window)
+        return;
+    window->setMinimumSize(fixed ? window->size() : QSize(0, 0));
+    window->setMaximumSize(fixed ? window->size() : QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));
 }

@@ -26,4 +26,10 @@ bool carries(const QByteArray &token);
 // carry.
 void endLaunch(QWindow *window, const QByteArray &token);
 
+// Announces the window's current size as its least and greatest (fixed
+// true), so that the compositor offers no resize and a tiling one (sway)
+// floats it at that size instead of giving it a tile; or (fixed false) no
+// bounds. A later resize by the program needs another call.
+void setFrameFixed(QWindow *window, bool fixed);
+
 }

@@ -72,6 +72,20 @@ void leaveFrameToCompositor(const Backend::SessionOffer &offer)
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 }
 
+// A user who names Wayland first (QT_QPA_PLATFORM=wayland, as many set for
+// every Qt program) gets the compositor's frame as well, where it offers
+// one: the compositor libwayland connects to is asked alone. A socket handed
+// over in WAYLAND_SOCKET is Qt's to use once, and is left alone.
+void leaveFrameToCompositorNamed(const QByteArray &platforms)
+{
+    const QByteArray first = platforms.split(';').constFirst().split(':').constFirst().trimmed();
+    if (!first.startsWith("wayland") || qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")
+        || qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
+        return;
+    const QByteArray name = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "wayland-0" : qgetenv("WAYLAND_DISPLAY");
+    leaveFrameToCompositor(Backend::probeSession({}, name));
+}
+
 } // namespace
 
 QByteArray Backend::windowSystemFailure()
@@ -121,8 +135,10 @@ QByteArray Backend::chooseWindowSystem(int argc, char **argv)
     if (requestedPlatform.isEmpty())
         requestedPlatform = qgetenv("QT_QPA_PLATFORM");
     userChosePlatform = !requestedPlatform.isEmpty();
-    if (userChosePlatform)
+    if (userChosePlatform) {
+        leaveFrameToCompositorNamed(requestedPlatform);
         return {}; // the user's choice; Qt reports what goes wrong with it
+    }
 
     const QByteArray x = qgetenv("DISPLAY");
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSize>
 #include <QTest>
 
 #include <csignal>
@@ -131,6 +132,8 @@ public:
         bool focused = false;
         bool urgent = false;
         qint64 pid = 0;
+        bool floating = false; // else tiled
+        QSize size;            // of its content, without sway's frame
     };
 
     View view(const QString &title) const
@@ -142,13 +145,20 @@ public:
     }
 
 private:
-    static View findView(const QJsonObject &node, const QString &title)
+    static View findView(const QJsonObject &node, const QString &title, bool floating = false)
     {
-        if (node.value("name").toString() == title && node.contains("pid"))
-            return {true, node.value("focused").toBool(), node.value("urgent").toBool(), node.value("pid").toInteger()};
+        if (node.value("name").toString() == title && node.contains("pid")) {
+            const QJsonObject content = node.value("window_rect").toObject();
+            return {true,
+                    node.value("focused").toBool(),
+                    node.value("urgent").toBool(),
+                    node.value("pid").toInteger(),
+                    floating,
+                    QSize(content.value("width").toInt(), content.value("height").toInt())};
+        }
         for (const char *children : {"nodes", "floating_nodes"}) {
             for (const QJsonValue &child : node.value(QLatin1String(children)).toArray()) {
-                const View found = findView(child.toObject(), title);
+                const View found = findView(child.toObject(), title, qstrcmp(children, "floating_nodes") == 0);
                 if (found.found)
                     return found;
             }

@@ -4,7 +4,8 @@
 // focus; the mark must outlast the flash and go when the window is
 // activated. On X11 the compositor publishes the mark in _NET_WM_STATE, and
 // the window carries the urgency hint beside it; on
-// native Wayland KWin tells its scripts. And the launch feedback of a
+// native Wayland KWin tells its scripts, and the user's real clicks and keys
+// in another program go through KWin's input. And the launch feedback of a
 // program started with an X11 startup id: on native Wayland, as GNOME Shell
 // starts it, mutter ends the launch once the window asks for activation
 // with that id, and says so on its X server; on X11 under KWin nobody but
@@ -12,6 +13,7 @@
 // listeners stop their feedback on the program's "remove". Given both an
 // activation token and a startup id on Wayland, the program uses the token;
 // one the request cannot carry is dropped, as if it had not been given.
+#include "commandrunner.h"
 #include "desktopsessions.h"
 #include "startupmessages.h"
 #include "testmain.h"
@@ -20,7 +22,9 @@
 #include "windowhelper.h"
 #include "xtools.h"
 
+#include <QDebug>
 #include <QProcess>
+#include <QRect>
 
 class TestDesktopAttention : public QObject
 {
@@ -76,14 +80,57 @@ QString kwinView(DesktopSession &session, const QString &caption)
     return printed.first();
 }
 
-bool kwinActivate(DesktopSession &session, const QString &caption)
+// Where KWin has the window captioned `caption`, frame included, in the
+// output's logical pixels; empty while it has none.
+QRect kwinFrame(DesktopSession &session, const QString &caption)
 {
+    QStringList printed;
     const QString script = QStringLiteral("var all = workspace.clientList();\n"
                                           "for (var i = 0; i < all.length; ++i)\n"
-                                          "    if (all[i].caption == '%1')\n"
-                                          "        workspace.activeClient = all[i];\n")
+                                          "    if (all[i].caption == '%1') { var g = all[i].frameGeometry;\n"
+                                          "        print(g.x + ' ' + g.y + ' ' + g.width + ' ' + g.height); }\n")
                                .arg(caption);
+    if (!session.kwinScript(script, &printed) || printed.size() != 1)
+        return {};
+    const QStringList numbers = printed.first().split(QLatin1Char(' '));
+    return numbers.size() == 4 ? QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt())
+                               : QRect();
+}
+
+// Moves the window captioned `caption` to `to` (its frame's corner), as a
+// user's drag would, without activating it.
+bool kwinMove(DesktopSession &session, const QString &caption, QPoint to)
+{
+    // KWin 5 takes its own rectangle back, changed; KWin 6 takes a plain
+    // object and leaves the rectangle it gives unchanged.
+    const QString script = QStringLiteral("var all = workspace.clientList();\n"
+                                          "for (var i = 0; i < all.length; ++i)\n"
+                                          "    if (all[i].caption == '%1') { var g = all[i].frameGeometry;\n"
+                                          "        try { all[i].frameGeometry = {x: %2, y: %3, width: g.width,"
+                                          " height: g.height}; } catch (e) {}\n"
+                                          "        if (all[i].frameGeometry.x != %2 || all[i].frameGeometry.y != %3)"
+                                          " { g.x = %2; g.y = %3; all[i].frameGeometry = g; } }\n")
+                               .arg(caption)
+                               .arg(to.x())
+                               .arg(to.y());
     return session.kwinScript(script);
+}
+
+// Real input to KWin: xdotool on the X server that shows KWin's output,
+// whose window fills that server's screen from its origin (scale 1).
+bool kwinInput(const DesktopSession &session, const QStringList &args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), session.kdeOutputDisplay());
+    const CommandResult result = runCommand(QStringLiteral("xdotool"), args, env);
+    if (!result.ok)
+        qWarning() << "xdotool" << args << "failed:" << result.why();
+    return result.ok;
+}
+
+bool kwinClick(const DesktopSession &session, QPoint at)
+{
+    return kwinInput(session, {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 }
 
@@ -91,16 +138,24 @@ void TestDesktopAttention::markLastsUntilActivated_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("pointerOver"); // Wayland: the pointer moved onto the timer after the user's input
 
-    QTest::newRow("GNOME, X11") << int(DesktopSession::Gnome) << "xcb";
-    QTest::newRow("KDE, X11") << int(DesktopSession::Kde) << "xcb";
-    QTest::newRow("KDE, Wayland") << int(DesktopSession::Kde) << "wayland";
+    QTest::newRow("GNOME, X11") << int(DesktopSession::Gnome) << "xcb" << false;
+    QTest::newRow("KDE, X11") << int(DesktopSession::Kde) << "xcb" << false;
+    // KWin grants a token that names an input serial at least as new as
+    // the user's last press, and a granted token activates: a pointer that
+    // only passed over the timer gives it such a serial.
+    QTest::newRow("KDE, Wayland, the user working in another program")
+        << int(DesktopSession::Kde) << "wayland" << false;
+    QTest::newRow("KDE, Wayland, ... and the pointer passed over the timer")
+        << int(DesktopSession::Kde) << "wayland" << true;
 }
 
 void TestDesktopAttention::markLastsUntilActivated()
 {
     QFETCH(int, kind);
     QFETCH(QString, platform);
+    QFETCH(bool, pointerOver);
 
     if (!DesktopSession::installed(DesktopSession::Kind(kind)))
         QSKIP("needs the compositor and its tools (scripts/install-deps.sh test)");
@@ -111,10 +166,10 @@ void TestDesktopAttention::markLastsUntilActivated()
     clientEnv.insert("QT_QPA_PLATFORM", platform);
     WindowHelper helper;
     QVERIFY2(helper.start(clientEnv, {QStringLiteral("--no-pointer")}), qPrintable(helper.errors() + session.log()));
-    helper.command("other");
     const QString title = windowCaption;
 
     if (platform == QLatin1String("xcb")) {
+        helper.command("other");
         const WId window = findWindowOf(helper.process.processId(), title);
         const WId other = findWindowOf(helper.process.processId(), QStringLiteral("Other"));
         QVERIFY(window && other && window != other);
@@ -134,18 +189,47 @@ void TestDesktopAttention::markLastsUntilActivated()
         QVERIFY(activateX11Window(window));
         QTRY_VERIFY_WITH_TIMEOUT(x11Unmarked(window), 10000);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, QStringLiteral("Other")),
-                                  QStringLiteral("attention false active true"), 20000);
+        // Another program the user works in, with a real click and key
+        // press through KWin's input (a focus KWin's script moved would
+        // leave KWin without any press, and then it grants every token).
+        const QString otherTitle = QStringLiteral("Other");
+        WindowHelper other;
+        QVERIFY2(other.start(clientEnv, {QStringLiteral("--other")}), qPrintable(other.errors() + session.log()));
+        QRect otherFrame;
+        QRect timerFrame;
+        QTRY_VERIFY_WITH_TIMEOUT(!(otherFrame = kwinFrame(session, otherTitle)).isEmpty()
+                                     && !(timerFrame = kwinFrame(session, title)).isEmpty(),
+                                 20000);
+        // Side by side, the pointer on one is not on the other.
+        if (otherFrame.intersects(timerFrame)) {
+            const QPoint beside(timerFrame.right() + 50, timerFrame.top());
+            QVERIFY(kwinMove(session, otherTitle, beside));
+            QTRY_COMPARE_WITH_TIMEOUT((otherFrame = kwinFrame(session, otherTitle)).topLeft(), beside, 10000);
+        }
+        QVERIFY(kwinClick(session, otherFrame.center()));
+        QVERIFY2(other.waitFor("input"), qPrintable(other.errors() + session.log()));
+        QVERIFY(kwinInput(session, {"key", "a"}));
+        QVERIFY2(other.waitFor("key"), qPrintable(other.errors() + session.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, otherTitle), QStringLiteral("attention false active true"), 20000);
         QCOMPARE(kwinView(session, title), QStringLiteral("attention false active false"));
+        if (pointerOver) {
+            QVERIFY(kwinInput(session,
+                              {"mousemove", QString::number(timerFrame.center().x()),
+                               QString::number(timerFrame.center().y())}));
+            QVERIFY2(helper.waitFor("pointer"), qPrintable(helper.errors() + session.log()));
+        }
 
         helper.command("start");
         QVERIFY2(helper.waitFor("sets 1"), qPrintable(session.log()));
         QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, title), QStringLiteral("attention true active false"), 10000);
         QTest::qWait(4000); // as above
         QCOMPARE(kwinView(session, title), QStringLiteral("attention true active false"));
+        QCOMPARE(kwinView(session, otherTitle), QStringLiteral("attention false active true"));
 
-        QVERIFY(kwinActivate(session, title));
+        // A click on its title bar, as the user comes back to it.
+        QVERIFY(kwinClick(session, QPoint(timerFrame.center().x(), timerFrame.top() + 8)));
         QTRY_COMPARE_WITH_TIMEOUT(kwinView(session, title), QStringLiteral("attention false active true"), 10000);
+        QCOMPARE(other.process.state(), QProcess::Running);
     }
     QCOMPARE(helper.process.state(), QProcess::Running);
 }

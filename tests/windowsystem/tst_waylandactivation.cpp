@@ -3,13 +3,20 @@
 // which does not. A helper program makes the requests on its own Qt Wayland
 // connection and reports each change of state and each answer. (A
 // connection that fails ends the Qt program itself, so the broken state is
-// never seen from outside.)
+// never seen from outside.) A compositor that never answers (stopped) must
+// not keep the requests looking for answers for good. And the mark the
+// real window gets on sway while the user types in another program.
 #include "clientenvironment.h"
+#include "commandrunner.h"
 #include "displayservers.h"
+#include "programnames.h"
 #include "testmain.h"
 #include "windowhelper.h"
 
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
+
+#include <csignal>
 
 class TestWaylandActivation : public QObject
 {
@@ -18,6 +25,8 @@ class TestWaylandActivation : public QObject
 private slots:
     void statesFollowTheCompositor_data();
     void statesFollowTheCompositor();
+    void unansweredRequestStopsLooking();
+    void markWithoutFocusOnSway();
 };
 
 void TestWaylandActivation::statesFollowTheCompositor_data()
@@ -75,6 +84,93 @@ void TestWaylandActivation::statesFollowTheCompositor()
     helper.finish();
     // Nothing more came: no answer for a request that was dropped.
     QCOMPARE(helper.untaken(), QByteArray());
+}
+
+// A token sway never answers (sway stopped, as a hung compositor) is looked
+// for only a while, not by a timer that wakes the program for good; the
+// late answer is handled with the next request.
+void TestWaylandActivation::unansweredRequestStopsLooking()
+{
+    if (!haveProgram("sway"))
+        QSKIP("needs sway (scripts/install-deps.sh test)");
+    Compositor sway{Compositor::Sway};
+    QVERIFY2(sway.start(), qPrintable(sway.log()));
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("WAYLAND_DISPLAY", sway.socket());
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    WindowHelper helper;
+    QVERIFY2(helper.start(env), qPrintable(helper.errors()));
+    const auto expect = [&](const QByteArray &step, int timeout) {
+        QByteArray line;
+        return helper.nextLine(&line, timeout) && line == step;
+    };
+    helper.command("new");
+    QVERIFY(expect("state Listing", 20000));
+    QVERIFY(expect("state Offered", 20000));
+
+    QVERIFY(::kill(pid_t(sway.pid()), SIGSTOP) == 0);
+    helper.command("request");
+    QVERIFY(expect("request true", 20000));
+    helper.command("idle");
+    // Five seconds of patience, and room for a loaded machine.
+    const bool idle = expect("idle", 30000);
+    ::kill(pid_t(sway.pid()), SIGCONT);
+    QVERIFY2(idle, "still looking for an answer that never came");
+
+    helper.command("request");
+    QVERIFY(expect("request true", 20000));
+    QVERIFY(expect("answered used", 20000));
+    QVERIFY(expect("answered used", 20000));
+    helper.finish();
+}
+
+// sway marks the window urgent and leaves the focus where the user typed
+// (a real key press through sway's input: a virtual keyboard), also for a
+// window that has had no input of its own (sway refuses a token that names
+// a serial the window was never given). sway's headless output has no
+// pointer, so no click is given.
+void TestWaylandActivation::markWithoutFocusOnSway()
+{
+    if (!haveProgram("sway") || !haveProgram("wtype"))
+        QSKIP("needs sway and wtype (scripts/install-deps.sh test)");
+    Compositor sway{Compositor::Sway};
+    QVERIFY2(sway.start(), qPrintable(sway.log()));
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("WAYLAND_DISPLAY", sway.socket());
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    const QString program = QStringLiteral(VESKER_WINDOW_HELPER);
+    WindowHelper timer;
+    QVERIFY2(timer.launch(program, env, {QStringLiteral("--no-pointer")}) && timer.waitFor("ready"),
+             qPrintable(timer.errors()));
+    QTRY_VERIFY_WITH_TIMEOUT(sway.view(windowCaption).found, 20000);
+    WindowHelper other;
+    QVERIFY2(other.launch(program, env, {QStringLiteral("--other")}) && other.waitFor("ready"),
+             qPrintable(other.errors()));
+    const QString otherTitle = QStringLiteral("Other");
+    QTRY_VERIFY_WITH_TIMEOUT(sway.view(otherTitle).focused, 20000);
+    // sway offers the seat's keyboard only while wtype's is there, and Qt
+    // takes it up only then: typed again until Other has its key.
+    QDeadlineTimer typing(30000);
+    QByteArray why;
+    do {
+        const CommandResult typed = runCommand(QStringLiteral("wtype"),
+                                               {QStringLiteral("-s"), QStringLiteral("200"), QStringLiteral("a")}, env);
+        why = typed.err;
+    } while (!other.waitFor("key", 1000) && !typing.hasExpired());
+    QVERIFY2(other.waitFor("key", 0), qPrintable(why + other.errors()));
+
+    timer.command("start");
+    QVERIFY2(timer.waitFor("sets 1"), qPrintable(timer.errors()));
+    QTRY_VERIFY_WITH_TIMEOUT(sway.view(windowCaption).urgent, 10000);
+    QTest::qWait(4000); // past the flashes: nothing is due to change
+    const Compositor::View marked = sway.view(windowCaption);
+    QVERIFY(marked.urgent && !marked.focused);
+    QVERIFY(sway.view(otherTitle).focused);
+
+    // Focused as a task bar's click does it: the mark goes.
+    QVERIFY(sway.swaymsg({QStringLiteral("[title=\"^%1$\"] focus").arg(windowCaption)}, nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(!sway.view(windowCaption).urgent, 10000);
+    QCOMPARE(timer.process.state(), QProcess::Running);
 }
 
 VESKER_TEST_MAIN(TestWaylandActivation)

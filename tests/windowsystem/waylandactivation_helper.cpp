@@ -7,6 +7,7 @@
 //   request         asks for attention for the shown window
 //   request-hidden  ... for a window that is never shown (it has no surface)
 //   request-gone    ... for a window destroyed at once, before any answer
+//   idle            reports "idle" once it no longer looks for answers
 // and reports on stdout: "ready" once the window is shown, "state NAME" on
 // each change of state, "request true" or "request false" as a request is
 // taken or refused, and "answered used" or "answered dropped" as a token
@@ -60,6 +61,15 @@ int main(int argc, char *argv[])
             request(&window);
         } else if (command == "request-hidden") {
             request(&hidden);
+        } else if (command == "idle") {
+            auto *watch = new QTimer(&app);
+            QObject::connect(watch, &QTimer::timeout, [&activation, watch] {
+                if (activation && !activation->polling()) {
+                    watch->deleteLater();
+                    report("idle");
+                }
+            });
+            watch->start(50);
         } else if (command == "request-gone") {
             auto gone = std::make_unique<QWindow>();
             gone->show();

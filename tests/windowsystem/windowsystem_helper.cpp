@@ -4,16 +4,19 @@
 //   other  shows a second window, which takes the focus
 //   start  clicks Start (the "Test" duration is chosen at start-up)
 // and reports on stdout: "ready" once shown, "input" at the first key or
-// button event it gets, "sets N" when the set count changes.
+// button event it gets, "key" at the first key press, "pointer" as the pointer first enters one of its
+// windows, "sets N" when the set count changes.
 // With --no-pointer the choice and Start are pressed as their buttons' Space
 // key would, without any mouse event: a click makes Qt ask the desktop to
 // activate the window, which tests of a window left in the background must
-// not do.
+// not do. With --other it shows only a window captioned "Other" and reports
+// "ready" and "input": another program, for the user to work in.
 #include "application.h"
 #include "commandinput.h"
 #include "testhooks.h"
 #include "veskform.h"
 
+#include <QApplication>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -30,17 +33,44 @@ protected:
             seen = true;
             report("input");
         }
+        if (!keyed && event->type() == QEvent::KeyPress) {
+            keyed = true;
+            report("key");
+        }
+        if (!entered && event->type() == QEvent::Enter && watched->isWindowType()) {
+            entered = true;
+            report("pointer");
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     bool seen = false;
+    bool keyed = false;
+    bool entered = false;
 };
+
+int showOther(QApplication &app)
+{
+    InputWatch watch;
+    app.installEventFilter(&watch);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.resize(200, 100);
+    other.show();
+    CommandInput commands([](const QByteArray &) {});
+    QTimer::singleShot(0, [] { report("ready"); });
+    return app.exec();
+}
 }
 
 int main(int argc, char *argv[])
 {
     const bool noPointer = argc > 1 && qstrcmp(argv[1], "--no-pointer") == 0;
+    if (argc > 1 && qstrcmp(argv[1], "--other") == 0) {
+        QApplication app(argc, argv);
+        return showOther(app);
+    }
     TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Vesker Timer"));
     // Silent: what is watched here is the window.
