@@ -64,13 +64,15 @@ void TestWindowSystem::windowGoesWhereItWorksBest()
     Compositor sway(Compositor::Sway);
     QVERIFY2(sway.start(), qPrintable(sway.log()));
     XServer xserver;
+    const VacantXDisplay vacant;
     QProcessEnvironment env = cleanEnvironment();
     env.insert("WAYLAND_DISPLAY", sway.socket());
     if (x == QLatin1String("server")) {
         QVERIFY2(!xserver.start().isEmpty(), qPrintable(xserver.log()));
         env.insert("DISPLAY", xserver.display());
     } else if (x == QLatin1String("dead")) {
-        env.insert("DISPLAY", ":97531");
+        QVERIFY(!vacant.display().isEmpty());
+        env.insert("DISPLAY", vacant.display());
     }
     if (!platform.isEmpty())
         env.insert("QT_QPA_PLATFORM", platform);
@@ -136,9 +138,10 @@ void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
     // Now and then (seen on a busy machine) the first key of a new virtual
     // keyboard does not arrive; a user would press again.
     bool reached = false;
-    for (int press = 0; press < 5 && !reached; ++press) {
+    for (int press = 0; press < 3 && !reached; ++press) {
         QVERIFY(pressShift(sway));
-        reached = helper.waitFor("input", 5000);
+        // Pressed again only once this one is surely lost.
+        reached = helper.waitFor("input", 20000);
     }
     QVERIFY2(reached, "no key press reached the window");
     helper.command("other");
