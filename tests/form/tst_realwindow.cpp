@@ -3,6 +3,7 @@
 #include "formfixture.h"
 #include "scopedprocess.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "windowfocus.h"
 #include "xtools.h"
 
@@ -49,7 +50,7 @@ void TestRealWindow::realTimerRunsWholeTestCountdown()
         },
         Qt::QueuedConnection);
     f.clickStart();
-    QTRY_COMPARE_WITH_TIMEOUT(f.counter(), QStringLiteral("Completed Sets: 1"), 30000);
+    COMPARE_WITHIN(f.counter(), QStringLiteral("Completed Sets: 1"), 30000);
     QTRY_COMPARE(shown.size(), 5);
     QCOMPARE(shown, QStringList({"00:04", "00:03", "00:02", "00:01", "00:00"}));
     QCOMPARE(f.startCaption(), QStringLiteral("Start"));
@@ -64,10 +65,10 @@ void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
     QVERIFY(f.choose(1));
     f.clickStart();
     f.window->showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->isMinimized(), 30000);
+    VERIFY_WITHIN(f.window->isMinimized(), 30000);
     f.tick(3);
     f.window->showNormal();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window->isMinimized(), 30000);
+    VERIFY_WITHIN(!f.window->isMinimized(), 30000);
     QVERIFY(QTest::qWaitForWindowExposed(f.window, 20000));
     QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
     QCOMPARE(f.display(), QStringLiteral("04:57"));

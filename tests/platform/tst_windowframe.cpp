@@ -2,6 +2,7 @@
 // cannot drag it to another size, yet it still maximises and minimises.
 #include "formfixture.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "windowfocus.h"
 #include "xtools.h"
 
@@ -26,14 +27,19 @@ static QStringList point(QPoint p)
 
 // A left-button drag from `from` by `by`, through the X server as a user's.
 // (No --sync: xdotool waits for ever when the pointer is already there.)
+// The button is let go only once openbox has handled the moves: openbox
+// under load drops a drag whose button it finds up by the time it reads the
+// press.
 static void drag(QPoint from, QPoint by)
 {
     const QString b = "1";
     QStringList args;
     args << "mousemove" << point(from) << "mousedown" << b;
     // In steps, as a hand moves: past openbox's drag threshold, then on.
-    args << "mousemove" << point(from + by / 4) << "mousemove" << point(from + by) << "mouseup" << b;
+    args << "mousemove" << point(from + by / 4) << "mousemove" << point(from + by);
     xdotool(args);
+    roundTripThroughWindowManager();
+    xdotool({"mouseup", b});
 }
 
 static void doubleClick(QPoint at)
@@ -67,8 +73,8 @@ static bool maximised(const QWidget *w)
 static void waitForFrame(QWidget *w)
 {
     QVERIFY(QTest::qWaitForWindowExposed(w, 30000));
-    QTRY_VERIFY_WITH_TIMEOUT(xprop(w, "_NET_FRAME_EXTENTS").contains("="), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(w->frameGeometry() != w->geometry(), 30000);
+    VERIFY_WITHIN(xprop(w, "_NET_FRAME_EXTENTS").contains("="), 30000);
+    VERIFY_WITHIN(w->frameGeometry() != w->geometry(), 30000);
 }
 
 #define WAIT_FOR_FRAME(w)                                                                                              \
@@ -135,12 +141,14 @@ void TestWindowFrame::draggingTheFrameKeepsTheSize()
 
     // The same drag does resize a sizeable frame, so it did reach the
     // frame's resize area. The new hints first reach the X server (and with
-    // them openbox, before anything sent later). Now and then openbox drops
-    // a synthetic drag, so one seen dropped is made again.
+    // them openbox, before anything sent later). openbox under load drops
+    // many a synthetic drag (up to half, seen with every core busy), so one
+    // seen dropped is made again.
     f.window->setBorderStyle(TForm::bsSizeable);
-    QTRY_VERIFY_WITH_TIMEOUT(!xprop(f.window, "WM_NORMAL_HINTS").contains("resize increment"), 30000);
-    QVERIFY(actUntilWindowManagerDid(attempt, [&] { return serverSize(f.window) != size; }));
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->size() != size, 30000);
+    VERIFY_WITHIN(!xprop(f.window, "WM_NORMAL_HINTS").contains("resize increment"), 30000);
+    QVERIFY(actUntilWindowManagerDid(
+        attempt, [&] { return serverSize(f.window) != size; }, 12));
+    VERIFY_WITHIN(f.window->size() != size, 30000);
 }
 
 void TestWindowFrame::maximiseSpreadsOnlyTheChooser()
@@ -161,9 +169,9 @@ void TestWindowFrame::maximiseSpreadsOnlyTheChooser()
         return frame.topLeft() + QPoint(50, (f.window->geometry().top() - frame.top()) / 2);
     };
     QVERIFY(actUntilWindowManagerDid([&] { doubleClick(title()); }, [&] { return maximised(f.window); }));
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->isMaximized(), 30000);
+    VERIFY_WITHIN(f.window->isMaximized(), 30000);
     const QRect available = f.window->screen()->availableGeometry();
-    QTRY_COMPARE_WITH_TIMEOUT(f.window->frameGeometry().size(), available.size(), 30000);
+    COMPARE_WITHIN(f.window->frameGeometry().size(), available.size(), 30000);
     QVERIFY(f.window->width() > normal.width() && f.window->height() > normal.height());
 
     for (int i = 0; i < fixed.size(); ++i)
@@ -177,8 +185,8 @@ void TestWindowFrame::maximiseSpreadsOnlyTheChooser()
 
     // The same double click restores the stored size and place.
     QVERIFY(actUntilWindowManagerDid([&] { doubleClick(title()); }, [&] { return !maximised(f.window); }));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window->isMaximized(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.window->geometry(), normal, 30000);
+    VERIFY_WITHIN(!f.window->isMaximized(), 30000);
+    COMPARE_WITHIN(f.window->geometry(), normal, 30000);
     QCOMPARE(f.window->RGsetMaxMinutes->geometry(), f.window->rect());
 }
 
@@ -188,11 +196,11 @@ void TestWindowFrame::minimiseAndRestore()
     WAIT_FOR_FRAME(f.window);
     const QRect normal = f.window->geometry();
     f.window->showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->isMinimized(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(xprop(f.window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 30000);
+    VERIFY_WITHIN(f.window->isMinimized(), 30000);
+    VERIFY_WITHIN(xprop(f.window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 30000);
     f.window->showNormal();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window->isMinimized(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.window->geometry(), normal, 30000);
+    VERIFY_WITHIN(!f.window->isMinimized(), 30000);
+    COMPARE_WITHIN(f.window->geometry(), normal, 30000);
 }
 
 VESKER_TEST_MAIN(TestWindowFrame)

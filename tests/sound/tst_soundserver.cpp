@@ -10,6 +10,7 @@
 #include "scopedprocess.h"
 #include "soundservers.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "wavfile.h"
 #include "windowfocus.h"
 #include "xtools.h"
@@ -710,7 +711,7 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
     // through it and after it. The bound only catches a window held up.
     QString last = f.clockLine();
     for (int tick = 0; tick < 7; ++tick) {
-        QTRY_VERIFY2_WITH_TIMEOUT(f.clockLine() != last, qPrintable("no tick after " + last), 20000);
+        QVERIFY2(QTest::qWaitFor([&] { return f.clockLine() != last; }, 20000), qPrintable("no tick after " + last));
         last = f.clockLine();
     }
     QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 1"));
@@ -901,7 +902,7 @@ void TestSoundServer::closingWithHangingServerExits()
     QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()), "click", "1"});
     // The click started the sound thread.
-    QTRY_VERIFY_WITH_TIMEOUT(hasThread(program.processId(), "vesker-sound"), 30000);
+    VERIFY_WITHIN(hasThread(program.processId(), "vesker-sound"), 30000);
     // As a user closes it: the message the window manager then sends.
     QVERIFY(closeX11Window(window));
     // The bound only catches a program that waits on its sound thread, which
