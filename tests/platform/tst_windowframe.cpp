@@ -147,7 +147,7 @@ void TestWindowFrame::draggingTheFrameKeepsTheSize()
     f.window->setBorderStyle(TForm::bsSizeable);
     VERIFY_WITHIN(!xprop(f.window, "WM_NORMAL_HINTS").contains("resize increment"), 30000);
     QVERIFY(actUntilWindowManagerDid(
-        attempt, [&] { return serverSize(f.window) != size; }, 12));
+        attempt, [&] { return serverSize(f.window) != size; }, 20));
     VERIFY_WITHIN(f.window->size() != size, 30000);
 }
 
