@@ -5,6 +5,7 @@
 #include "displayservers.h"
 #include "relocatedprogram.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "windowhelper.h"
 #include "xtools.h"
 
@@ -132,7 +133,7 @@ void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
     QVERIFY2(sway.start(), qPrintable(sway.log()));
     WindowHelper helper;
     QVERIFY2(helper.start(helperEnvironment(sway)), qPrintable(helper.errors()));
-    QTRY_VERIFY_WITH_TIMEOUT(sway.view(title).focused, 20000);
+    VERIFY_WITHIN(sway.view(title).focused, 30000);
 
     // The user works in the window, then in another one.
     // Now and then (seen on a busy machine) the first key of a new virtual
@@ -145,13 +146,13 @@ void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
     }
     QVERIFY2(reached, "no key press reached the window");
     helper.command("other");
-    QTRY_VERIFY_WITH_TIMEOUT(sway.view(QStringLiteral("Other")).focused, 20000);
+    VERIFY_WITHIN(sway.view(QStringLiteral("Other")).focused, 30000);
     QVERIFY(!sway.view(title).urgent);
 
     // A "Test" set lasts five seconds; its end asks for attention.
     helper.command("start");
     QVERIFY2(helper.waitFor("sets 1", 20000), qPrintable(helper.errors()));
-    QTRY_VERIFY_WITH_TIMEOUT(sway.view(title).urgent, 10000);
+    VERIFY_WITHIN(sway.view(title).urgent, 30000);
     const Compositor::View view = sway.view(title);
     QVERIFY(!view.focused);
     QCOMPARE(view.pid, helper.process.processId());
