@@ -29,6 +29,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// Connections to the listening socket at `path` ("@..." for an abstract
+// one) that its server has not taken yet: while it is stopped, the clients
+// that wait on it. The kernel lists each in /proc/net/unix under the
+// socket's path, as a socket that is not the listening one.
+inline int waitingClientsAt(const QByteArray &path)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    // Num RefCount Protocol Flags Type St Inode Path; Flags 00010000 marks
+    // the listening socket.
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 8 && fields[7] == path && fields[3] != "00010000")
+            ++count;
+    }
+    return count;
+}
+
 // A headless Wayland compositor: sway (which offers xdg-activation and an
 // IPC socket to read its window tree) or weston (which offers neither).
 class Compositor
@@ -125,25 +145,10 @@ public:
     QString log() { return QString::fromLocal8Bit(process.readAllStandardError()); }
     void stop() { process.stop(); }
 
-    // Connections to its socket that it has not taken yet: while it is
-    // stopped, the clients that wait on it. The kernel lists each one in
-    // /proc/net/unix under the socket's path, as a socket that is not the
-    // listening one.
+    // While it is stopped, the clients that wait on it (waitingClientsAt()).
     int waitingClients() const
     {
-        QFile table(QStringLiteral("/proc/net/unix"));
-        if (waylandSocket.isEmpty() || !table.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray path = QFile::encodeName(waylandSocket);
-        int count = 0;
-        // Num RefCount Protocol Flags Type St Inode Path; Flags 00010000
-        // marks the listening socket.
-        for (const QByteArray &line : table.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() == 8 && fields[7] == path && fields[3] != "00010000")
-                ++count;
-        }
-        return count;
+        return waylandSocket.isEmpty() ? 0 : waitingClientsAt(QFile::encodeName(waylandSocket));
     }
 
     // A window in sway's tree, by its title.
@@ -354,15 +359,24 @@ public:
             name = server.display();
         }
     }
-    ~SilentXServer()
-    {
-        if (server.pid() > 0)
-            ::kill(pid_t(server.pid()), SIGCONT);
-    }
+    ~SilentXServer() { resume(); }
     SilentXServer(const SilentXServer &) = delete;
     SilentXServer &operator=(const SilentXServer &) = delete;
 
     QString display() const { return name; }
+
+    // The stopped Xvfb: the clients waiting on it (at either of its sockets),
+    // and continued before the object goes.
+    int waitingClients() const
+    {
+        const QByteArray file = "/tmp/.X11-unix/X" + name.mid(1).toLatin1();
+        return server.pid() > 0 ? waitingClientsAt(file) + waitingClientsAt('@' + file) : 0;
+    }
+    void resume()
+    {
+        if (server.pid() > 0)
+            ::kill(pid_t(server.pid()), SIGCONT);
+    }
 
 private:
     SilentSocket socket;

@@ -285,8 +285,8 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
 }
 
 // An X server that takes the connection and never answers must not keep
-// the window from a compositor that works, nor hold it up for long, and its
-// question ends with the start.
+// the window from a compositor that works, nor hold it up past the second
+// it gets, and its question ends with the start.
 void TestWindowChoice::startsOnWaylandBesideSilentXServer_data()
 {
     QTest::addColumn<bool>("realServer");
@@ -302,21 +302,27 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer()
         QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
-    const SilentXServer xserver(realServer ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
+    SilentXServer xserver(realServer ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
     QVERIFY(!xserver.display().isEmpty());
     QProcessEnvironment env = cleanEnvironment();
     env.insert("WAYLAND_DISPLAY", weston.socket());
     env.insert("DISPLAY", xserver.display());
 
-    QElapsedTimer clock;
-    clock.start();
     Helper helper;
-    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env, 20000), qPrintable(helper.errors()));
-    const qint64 took = clock.elapsed();
-    qInfo("shown on Wayland after %lld ms", took);
+    QVERIFY(helper.launch(QStringLiteral(VESKER_CHOICE_HELPER), env));
+    if (realServer) {
+        // Seen asking it, then held past its second (twice that) and
+        // continued: a start still waiting then would take the X server, as
+        // it does beside weston.
+        const auto waiting = [&] {
+            return xserver.waitingClients() > 0 || helper.process.state() != QProcess::Running;
+        };
+        QVERIFY2(QTest::qWaitFor(waiting, 30000) && xserver.waitingClients() > 0, qPrintable(helper.errors()));
+        QTest::qWait(2000);
+        xserver.resume();
+    }
+    QVERIFY2(helper.shownWithin(30000), qPrintable(helper.errors()));
     QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
-    // The X server's second and Qt's start, with room for a loaded machine.
-    QVERIFY2(took < 7000, qPrintable(QStringLiteral("shown only after %1 ms").arg(took)));
     // The process that asked the X server went at its deadline.
     const QList<qint64> children = childrenOf(helper.process.processId());
     QVERIFY2(children.isEmpty(), qPrintable(QStringLiteral("%1 child process(es) left").arg(children.size())));
