@@ -11,7 +11,7 @@ WERROR_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 FRESH_SUITES ?= bookworm trixie
 FRESH_ALL = $(sort bookworm trixie forky $(FRESH_SUITES))
 
-.PHONY: run test build configure bench screenshot sanitize package reproducible-check format fresh-check $(addprefix fresh-check-,$(FRESH_ALL)) clean
+.PHONY: run test test-stress build configure bench screenshot sanitize package reproducible-check format fresh-check $(addprefix fresh-check-,$(FRESH_ALL)) clean
 
 # Only the program and what it needs: the test programs are built by `make test`.
 run:
@@ -27,6 +27,17 @@ test:
 	$(MAKE) build CMAKE_FLAGS="$(WERROR_FLAGS) $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) sanitize
+
+# The plain build's whole suite on a busy machine: STRESS_COPIES copies at
+# once, each with ctest -j of half the cores, CPU hogs on the other half,
+# STRESS_ROUNDS times; every failure is printed with its test and row. Not
+# part of CI (scripts/stress-test.sh).
+STRESS_COPIES ?= 3
+STRESS_ROUNDS ?= 2
+test-stress:
+	scripts/install-deps.sh test
+	$(MAKE) build CMAKE_FLAGS="$(WERROR_FLAGS) $(CMAKE_FLAGS)"
+	scripts/stress-test.sh --build $(BUILD) --copies $(STRESS_COPIES) --rounds $(STRESS_ROUNDS)
 
 configure:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)

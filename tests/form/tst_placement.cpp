@@ -4,6 +4,7 @@
 #include "commandrunner.h"
 #include "scopedprocess.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "windowfocus.h"
 #include "xserver.h"
 #include "xtools.h"
@@ -154,7 +155,7 @@ void TestPlacement::windowOpensWithWholeFrameOnScreen()
             return QString("frame %1: wrong place down").arg(describe(frame));
         return QString("on screen");
     };
-    QTRY_COMPARE_WITH_TIMEOUT(verdict(frameOf(window, env)), QStringLiteral("on screen"), 10000);
+    COMPARE_WITHIN(verdict(frameOf(window, env)), QStringLiteral("on screen"), 30000);
     // Scaled as asked: the client area is the stored one times the ratio.
     const QString info = output("xwininfo", {"-id", window}, env);
     QCOMPARE(QSize(number(info, "Width"), number(info, "Height")), QSize(189, 217) * ratio);

@@ -3,6 +3,7 @@
 #include "formfixture.h"
 #include "scopedprocess.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "windowfocus.h"
 #include "xtools.h"
 
@@ -49,7 +50,7 @@ void TestRealWindow::realTimerRunsWholeTestCountdown()
         },
         Qt::QueuedConnection);
     f.clickStart();
-    QTRY_COMPARE_WITH_TIMEOUT(f.counter(), QStringLiteral("Completed Sets: 1"), 8000);
+    COMPARE_WITHIN(f.counter(), QStringLiteral("Completed Sets: 1"), 30000);
     QTRY_COMPARE(shown.size(), 5);
     QCOMPARE(shown, QStringList({"00:04", "00:03", "00:02", "00:01", "00:00"}));
     QCOMPARE(f.startCaption(), QStringLiteral("Start"));
@@ -64,10 +65,10 @@ void TestRealWindow::minimiseAndRestoreKeepTheCountdown()
     QVERIFY(f.choose(1));
     f.clickStart();
     f.window->showMinimized();
-    QTRY_VERIFY(f.window->isMinimized());
+    VERIFY_WITHIN(f.window->isMinimized(), 30000);
     f.tick(3);
     f.window->showNormal();
-    QTRY_VERIFY(!f.window->isMinimized());
+    VERIFY_WITHIN(!f.window->isMinimized(), 30000);
     QVERIFY(QTest::qWaitForWindowExposed(f.window, 20000));
     QCOMPARE(f.startCaption(), QStringLiteral("Stop"));
     QCOMPARE(f.display(), QStringLiteral("04:57"));
@@ -85,13 +86,12 @@ void TestRealWindow::closingWhileRunningExitsAtOnce()
     const QString wid = QString::number(window);
     QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, "44", "24", "click", "1"});
-    // As a user closes it: keys through XTEST to the active window, which
-    // the window manager turns into WM_DELETE_WINDOW. Keys sent to a window
-    // that is not focused would go to the program instead, which ignores
-    // them.
-    QVERIFY(activateX11Window(window));
-    xdotool({"key", "--clearmodifiers", "alt+F4"});
-    QVERIFY(program.waitForFinished(10000));
+    // As a user closes it: the WM_DELETE_WINDOW message the window manager
+    // sends for Alt+F4 or its close button, sent here directly, since under
+    // load openbox drops now and then a close of a window it has just
+    // activated. A bound that only catches a program that stays.
+    QVERIFY(closeX11Window(window));
+    QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }

@@ -2,6 +2,8 @@
 // cannot drag it to another size, yet it still maximises and minimises.
 #include "formfixture.h"
 #include "testmain.h"
+#include "waitfor.h"
+#include "windowfocus.h"
 #include "xtools.h"
 
 #include <QScreen>
@@ -25,14 +27,19 @@ static QStringList point(QPoint p)
 
 // A left-button drag from `from` by `by`, through the X server as a user's.
 // (No --sync: xdotool waits for ever when the pointer is already there.)
+// The button is let go only once openbox has handled the moves: openbox
+// under load drops a drag whose button it finds up by the time it reads the
+// press.
 static void drag(QPoint from, QPoint by)
 {
     const QString b = "1";
     QStringList args;
     args << "mousemove" << point(from) << "mousedown" << b;
     // In steps, as a hand moves: past openbox's drag threshold, then on.
-    args << "mousemove" << point(from + by / 4) << "mousemove" << point(from + by) << "mouseup" << b;
+    args << "mousemove" << point(from + by / 4) << "mousemove" << point(from + by);
     xdotool(args);
+    roundTripThroughWindowManager();
+    xdotool({"mouseup", b});
 }
 
 static void doubleClick(QPoint at)
@@ -40,12 +47,34 @@ static void doubleClick(QPoint at)
     xdotool(QStringList{"mousemove"} + point(at) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"});
 }
 
+// The client area's size as the X server has it: once the window manager
+// has answered a round trip, what it did about earlier input is there, while
+// Qt may still be reading of it.
+static QSize serverSize(const QWidget *w)
+{
+    QSize size;
+    const QStringList lines = xdotool({"getwindowgeometry", "--shell", QString::number(w->winId())}).split('\n');
+    for (const QString &line : lines) {
+        if (line.startsWith("WIDTH="))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith("HEIGHT="))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+// openbox's own state of the window, as it publishes it.
+static bool maximised(const QWidget *w)
+{
+    return xprop(w, "_NET_WM_STATE").contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
 // Waits until openbox manages the window and Qt knows its frame.
 static void waitForFrame(QWidget *w)
 {
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTRY_VERIFY_WITH_TIMEOUT(xprop(w, "_NET_FRAME_EXTENTS").contains("="), 5000);
-    QTRY_VERIFY(w->frameGeometry() != w->geometry());
+    QVERIFY(QTest::qWaitForWindowExposed(w, 30000));
+    VERIFY_WITHIN(xprop(w, "_NET_FRAME_EXTENTS").contains("="), 30000);
+    VERIFY_WITHIN(w->frameGeometry() != w->geometry(), 30000);
 }
 
 #define WAIT_FOR_FRAME(w)                                                                                              \
@@ -101,21 +130,25 @@ void TestWindowFrame::draggingTheFrameKeepsTheSize()
             drag(QPoint(frame.center().x(), frame.top()), QPoint(0, -60));
     };
 
-    attempt();
-    // openbox handles events in order: once a later move by the title bar
-    // has arrived, the drag above has been dealt with too.
-    // Now and then openbox loses a synthetic drag that closely follows
-    // another, so this one is repeated until it lands.
     const QRect before = f.window->frameGeometry();
-    QTRY_VERIFY((drag(f.window->frameGeometry().topLeft() + QPoint(50, 10), QPoint(30, 20)),
-                 f.window->frameGeometry().topLeft() != before.topLeft()));
+    attempt();
+    // openbox handles events in order: once it has answered a later
+    // question, the drag above has been dealt with.
+    QVERIFY(roundTripThroughWindowManager());
+    QCOMPARE(serverSize(f.window), size);
     QCOMPARE(f.window->size(), size);
     QCOMPARE(f.window->frameGeometry().size(), before.size());
 
     // The same drag does resize a sizeable frame, so it did reach the
-    // frame's resize area.
+    // frame's resize area. The new hints first reach the X server (and with
+    // them openbox, before anything sent later). openbox under load drops
+    // many a synthetic drag (up to half, seen with every core busy), so one
+    // seen dropped is made again.
     f.window->setBorderStyle(TForm::bsSizeable);
-    QTRY_VERIFY((attempt(), f.window->size() != size));
+    VERIFY_WITHIN(!xprop(f.window, "WM_NORMAL_HINTS").contains("resize increment"), 30000);
+    QVERIFY(actUntilWindowManagerDid(
+        attempt, [&] { return serverSize(f.window) != size; }, 20));
+    VERIFY_WITHIN(f.window->size() != size, 30000);
 }
 
 void TestWindowFrame::maximiseSpreadsOnlyTheChooser()
@@ -135,12 +168,11 @@ void TestWindowFrame::maximiseSpreadsOnlyTheChooser()
         const QRect frame = f.window->frameGeometry();
         return frame.topLeft() + QPoint(50, (f.window->geometry().top() - frame.top()) / 2);
     };
-    doubleClick(title());
-    QTRY_VERIFY(f.window->isMaximized());
+    QVERIFY(actUntilWindowManagerDid([&] { doubleClick(title()); }, [&] { return maximised(f.window); }));
+    VERIFY_WITHIN(f.window->isMaximized(), 30000);
     const QRect available = f.window->screen()->availableGeometry();
-    QTRY_COMPARE(f.window->frameGeometry().size(), available.size());
+    COMPARE_WITHIN(f.window->frameGeometry().size(), available.size(), 30000);
     QVERIFY(f.window->width() > normal.width() && f.window->height() > normal.height());
-    QVERIFY(xprop(f.window, "_NET_WM_STATE").contains("_NET_WM_STATE_MAXIMIZED_HORZ"));
 
     for (int i = 0; i < fixed.size(); ++i)
         QCOMPARE(fixed[i]->geometry(), fixedGeometry[i]);
@@ -152,9 +184,9 @@ void TestWindowFrame::maximiseSpreadsOnlyTheChooser()
     QCOMPARE(f.window->RGsetMaxMinutes->geometry(), f.window->rect());
 
     // The same double click restores the stored size and place.
-    doubleClick(title());
-    QTRY_VERIFY(!f.window->isMaximized());
-    QTRY_COMPARE(f.window->geometry(), normal);
+    QVERIFY(actUntilWindowManagerDid([&] { doubleClick(title()); }, [&] { return !maximised(f.window); }));
+    VERIFY_WITHIN(!f.window->isMaximized(), 30000);
+    COMPARE_WITHIN(f.window->geometry(), normal, 30000);
     QCOMPARE(f.window->RGsetMaxMinutes->geometry(), f.window->rect());
 }
 
@@ -164,11 +196,11 @@ void TestWindowFrame::minimiseAndRestore()
     WAIT_FOR_FRAME(f.window);
     const QRect normal = f.window->geometry();
     f.window->showMinimized();
-    QTRY_VERIFY(f.window->isMinimized());
-    QTRY_VERIFY(xprop(f.window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"));
+    VERIFY_WITHIN(f.window->isMinimized(), 30000);
+    VERIFY_WITHIN(xprop(f.window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 30000);
     f.window->showNormal();
-    QTRY_VERIFY(!f.window->isMinimized());
-    QTRY_COMPARE(f.window->geometry(), normal);
+    VERIFY_WITHIN(!f.window->isMinimized(), 30000);
+    COMPARE_WITHIN(f.window->geometry(), normal, 30000);
 }
 
 VESKER_TEST_MAIN(TestWindowFrame)

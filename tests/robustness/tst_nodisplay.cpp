@@ -97,15 +97,17 @@ void TestNoDisplay::startWithoutDisplay_data()
     const QString session = QStringLiteral("graphical session");
     QTest::newRow("nothing set") << QString() << QString() << true << QStringList({session, "DISPLAY"});
     QTest::newRow("empty DISPLAY") << QString("") << QString() << true << QStringList({session});
+    // "vacant": a display without a server (VacantXDisplay), in `expected`
+    // too.
     QTest::newRow("DISPLAY without a server")
-        << QString(":999") << QString() << true << QStringList({session, "cannot be opened"});
+        << QString("vacant") << QString() << true << QStringList({session, "cannot be opened"});
     QTest::newRow("WAYLAND_DISPLAY without a compositor")
         << QString() << QString("vesker-none-0") << true << QStringList({session, "vesker-none-0"});
     // The Wayland client library has its own message for this one.
     QTest::newRow("WAYLAND_DISPLAY without a compositor or XDG_RUNTIME_DIR")
         << QString() << QString("vesker-none-0") << false << QStringList({session, "vesker-none-0"});
     QTest::newRow("neither DISPLAY nor WAYLAND_DISPLAY has a server")
-        << QString(":999") << QString("vesker-none-0") << true << QStringList({session, ":999", "vesker-none-0"});
+        << QString("vacant") << QString("vesker-none-0") << true << QStringList({session, "vacant", "vesker-none-0"});
 }
 
 void TestNoDisplay::startWithoutDisplay()
@@ -114,20 +116,26 @@ void TestNoDisplay::startWithoutDisplay()
     QFETCH(QString, wayland);
     QFETCH(bool, runtimeDir);
     QFETCH(QStringList, expected);
+    const VacantXDisplay vacant;
+    if (display == QLatin1String("vacant")) {
+        QVERIFY(!vacant.display().isEmpty());
+        display = vacant.display();
+        expected.replaceInStrings(QStringLiteral("vacant"), display);
+    }
 
     expectOneLine(QStringLiteral(VESKER_PROGRAM), environment(display, wayland, runtimeDir), expected);
 }
 
 void TestNoDisplay::startWithoutWaylandPlugin_data()
 {
-    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("display"); // "vacant": as above
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QStringList>("expected");
 
     const QString plugin = QStringLiteral("Qt Wayland platform plugin (package qt6-wayland)");
     QTest::newRow("only a compositor") << QString() << QString() << QStringList({plugin, "no X server"});
     QTest::newRow("a compositor and a DISPLAY without a server")
-        << QString(":999") << QString() << QStringList({plugin, "no X server"});
+        << QString("vacant") << QString() << QStringList({plugin, "no X server"});
     QTest::newRow("QT_QPA_PLATFORM=wayland") << QString() << QString("wayland") << QStringList({plugin});
 }
 
@@ -139,6 +147,11 @@ void TestNoDisplay::startWithoutWaylandPlugin()
     if (!haveProgram("weston"))
         QSKIP("needs weston (scripts/install-deps.sh test)");
 
+    const VacantXDisplay vacant;
+    if (display == QLatin1String("vacant")) {
+        QVERIFY(!vacant.display().isEmpty());
+        display = vacant.display();
+    }
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
     const ProgramWithoutWaylandPlugin copy(QStringLiteral(VESKER_PROGRAM));
@@ -151,11 +164,12 @@ void TestNoDisplay::startWithoutWaylandPlugin()
 
 namespace {
 // DISPLAY for a case: "silent" a socket that never answers, "stopped" a
-// stopped Xvfb, "none" a display without a server, "" unset.
-QString xDisplayFor(const QString &kind, std::optional<SilentXServer> &server)
+// stopped Xvfb, "none" a display without a server, "" unset. `server` holds
+// what the display names for as long as the case needs it.
+QString xDisplayFor(const QString &kind, std::optional<SilentXServer> &server, std::optional<VacantXDisplay> &vacant)
 {
     if (kind == QLatin1String("none"))
-        return QStringLiteral(":97531");
+        return vacant.emplace().display();
     if (kind.isEmpty())
         return {};
     server.emplace(kind == QLatin1String("stopped") ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
@@ -208,7 +222,8 @@ void TestNoDisplay::startWithSilentServers()
         expected << socket;
     }
     std::optional<SilentXServer> xServer;
-    const QString display = xDisplayFor(x, xServer);
+    std::optional<VacantXDisplay> vacant;
+    const QString display = xDisplayFor(x, xServer, vacant);
     QVERIFY(x.isEmpty() || !display.isEmpty());
     if (!display.isEmpty())
         expected << display;
@@ -247,7 +262,8 @@ void TestNoDisplay::startWhereXServerCannotBeAsked()
     QVERIFY(!runtime.path().isEmpty());
     const QString socket = runtime.path() + QLatin1String("/wayland-gone");
     std::optional<SilentXServer> xServer;
-    const QString display = xDisplayFor(x, xServer);
+    std::optional<VacantXDisplay> vacant;
+    const QString display = xDisplayFor(x, xServer, vacant);
     QVERIFY(!display.isEmpty());
 
     QElapsedTimer clock;

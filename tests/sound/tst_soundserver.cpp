@@ -10,6 +10,7 @@
 #include "scopedprocess.h"
 #include "soundservers.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "wavfile.h"
 #include "windowfocus.h"
 #include "xtools.h"
@@ -689,25 +690,46 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
     auto resume = qScopeGuard([this] { server->resume(); });
     if (!f.choose(0))
         return;
+    // The clock line of the tick that ends the set, as the window showed it.
+    QString endingTick;
+    connect(
+        f.window->SecTimer, &TTimer::OnTimer, this,
+        [&] {
+            if (endingTick.isEmpty() && f.counter() == QLatin1String("Completed Sets: 1"))
+                endingTick = f.clockLine();
+        },
+        Qt::QueuedConnection);
     f.clickStart();
-    QElapsedTimer answer;
-    answer.start();
+    // Answered while the server still holds the request: the window did not
+    // wait for it (that wait lasts the client library's time-out).
+    const unsigned long long before = Platform::Testing::soundProgress().done;
     QTest::mouseClick(f.window->STh, Qt::LeftButton);
-    QVERIFY2(answer.elapsed() < 1000, qPrintable(QStringLiteral("the click took %1 ms").arg(answer.elapsed())));
+    QVERIFY2(Platform::Testing::soundProgress().busy && Platform::Testing::soundProgress().done == before,
+             "the click was answered only once the server let go of the chime");
 
     // The "Test" set lasts five seconds; the clock line changes each second
-    // through it and after it.
+    // through it and after it. The bound only catches a window held up.
     QString last = f.clockLine();
     for (int tick = 0; tick < 7; ++tick) {
-        QTRY_VERIFY2_WITH_TIMEOUT(f.clockLine() != last, qPrintable("no tick after " + last), 2500);
+        QVERIFY2(QTest::qWaitFor([&] { return f.clockLine() != last; }, 20000), qPrintable("no tick after " + last));
         last = f.clockLine();
     }
     QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 1"));
-    const QTime stamped(endTime.wHour, endTime.wMinute, endTime.wSecond);
-    int late = stamped.secsTo(QTime::currentTime());
-    if (late < -43200) // the day turned over meanwhile
-        late += 86400;
-    QVERIFY2(late >= 0 && late <= 4, qPrintable(QStringLiteral("End stamped %1 s before now").arg(late)));
+    // The end is stamped in the tick that ends the set, after its chime was
+    // asked for: a chime request that waited on the server would stamp it
+    // late. (Seconds of the 12-hour clock lines.)
+    const auto seconds = [](const QString &line, const QString &label) {
+        const QStringList hms = line.section(label, 1).section(' ', 0, 0).split(':');
+        return hms.size() == 3 ? hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toInt() : -1;
+    };
+    const int tickAt = seconds(endingTick, "Time: ");
+    const int endAt = seconds(f.statusLine(), "End: ");
+    QVERIFY2(tickAt >= 0 && endAt >= 0, qPrintable(endingTick + " / " + f.statusLine()));
+    const int late = (endAt - tickAt + 43200) % 43200; // past 12:59:59 too
+    QVERIFY2(late <= 2,
+             qPrintable(QStringLiteral("End stamped %1 s after the tick that ended the set (%2 / %3)")
+                            .arg(late)
+                            .arg(endingTick, f.statusLine())));
     // Meanwhile the sound thread was held up by the server: else this
     // proved nothing.
     QVERIFY2(Platform::Testing::soundProgress().busy, "the server did not hold up the sound thread");
@@ -880,12 +902,14 @@ void TestSoundServer::closingWithHangingServerExits()
     QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()), "click", "1"});
     // The click started the sound thread.
-    QTRY_VERIFY_WITH_TIMEOUT(hasThread(program.processId(), "vesker-sound"), 5000);
+    VERIFY_WITHIN(hasThread(program.processId(), "vesker-sound"), 30000);
     // As a user closes it: the message the window manager then sends.
     QVERIFY(closeX11Window(window));
-    if (!program.waitForFinished(5000)) {
+    // The bound only catches a program that waits on its sound thread, which
+    // the server holds for the client library's time-out (30 s and more).
+    if (!program.waitForFinished(20000)) {
         const bool windowLeft = findWindowOf(program.processId(), windowCaption, 0) != 0;
-        QFAIL(qPrintable(QStringLiteral("the program did not exit within 5 s; its window %1; threads: %2")
+        QFAIL(qPrintable(QStringLiteral("the program did not exit within 20 s; its window %1; threads: %2")
                              .arg(windowLeft ? QStringLiteral("is still there") : QStringLiteral("is gone"),
                                   threadStates(program.processId()))));
     }

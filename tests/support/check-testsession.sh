@@ -19,10 +19,16 @@ rc=$?
 rc=$?
 [ "$rc" -ne 0 ] || fail "a command that cannot be started came back as success"
 
-# What the command sees; the servers and folders are gone afterwards.
+# What the command sees; the servers and folders are gone afterwards. The
+# servers are testsession's other children, each known by its process id and
+# start time (a display number may be taken by another X server meanwhile,
+# and a process id may be given to a new process).
 env -u XDG_RUNTIME_DIR "$ts" --wm sh -c '
     printf "%s\n" "$DISPLAY" "$XDG_RUNTIME_DIR" "${WAYLAND_DISPLAY-unset}" "$QT_QPA_PLATFORM" >"$0/seen"
     stat -c "%U %a" "$XDG_RUNTIME_DIR" >>"$0/seen"
+    for child in $(cat /proc/$PPID/task/*/children); do
+        [ "$child" = $$ ] || echo "$child $(cut -d" " -f22 /proc/$child/stat) $(cat /proc/$child/comm)"
+    done >"$0/servers"
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || exit 11
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.GetId >/dev/null || exit 12
@@ -36,7 +42,10 @@ runtime=$(sed -n 2p "$tmp/seen")
 [ "$(sed -n 3,4p "$tmp/seen" | tr '\n' ' ')" = "unset xcb " ] || fail "not an X11 session: $(cat "$tmp/seen")"
 [ "$(sed -n 5p "$tmp/seen")" = "$(id -un) 700" ] || fail "runtime folder not private: $(sed -n 5p "$tmp/seen")"
 [ ! -e "$runtime" ] || fail "the runtime folder $runtime is left"
-[ ! -e "/tmp/.X11-unix/X${display#:}" ] || fail "the X server of $display is left"
+grep -q " Xvfb\$" "$tmp/servers" || fail "no X server among testsession's children: $(cat "$tmp/servers")"
+while read -r pid started name; do
+    [ "$(cut -d' ' -f22 "/proc/$pid/stat" 2>/dev/null)" != "$started" ] || fail "the $name of $display is left"
+done <"$tmp/servers"
 
 # A signal that would end it ends the command, and it ends with that.
 "$ts" sh -c 'echo $$ >"$0.tmp" && mv "$0.tmp" "$0" && exec sleep 600' "$tmp/pid" &

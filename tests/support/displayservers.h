@@ -13,18 +13,42 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QSize>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+// Connections to the listening socket at `path` ("@..." for an abstract
+// one) that its server has not taken yet: while it is stopped, the clients
+// that wait on it. The kernel lists each in /proc/net/unix under the
+// socket's path, as a socket that is not the listening one.
+inline int waitingClientsAt(const QByteArray &path)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    // Num RefCount Protocol Flags Type St Inode Path; Flags 00010000 marks
+    // the listening socket.
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 8 && fields[7] == path && fields[3] != "00010000")
+            ++count;
+    }
+    return count;
+}
 
 // A headless Wayland compositor: sway (which offers xdg-activation and an
 // IPC socket to read its window tree) or weston (which offers neither).
@@ -124,6 +148,12 @@ public:
     qint64 pid() const { return process.processId(); }
     QString log() { return QString::fromLocal8Bit(process.readAllStandardError()); }
     void stop() { process.stop(); }
+
+    // While it is stopped, the clients that wait on it (waitingClientsAt()).
+    int waitingClients() const
+    {
+        return waylandSocket.isEmpty() ? 0 : waitingClientsAt(QFile::encodeName(waylandSocket));
+    }
 
     // A window in sway's tree, by its title.
     struct View
@@ -238,6 +268,95 @@ private:
     QByteArray file;
 };
 
+// An X display with no server, held so for as long as the object lives: a
+// number that nothing could be asked at, rather than one assumed free. The
+// X client library tries ":N" at the abstract socket, the socket file and
+// then TCP port 6000 + N on localhost; the abstract socket and both TCP
+// addresses are bound here without listening (a connection is refused),
+// and the number is one whose socket file is not there. name() is empty if
+// no number was free.
+class VacantXDisplay
+{
+public:
+    VacantXDisplay()
+    {
+        for (int number = 3000 + int(getpid() % 2000); number < 59000 && name.isEmpty(); number += 7) {
+            const QByteArray file = "/tmp/.X11-unix/X" + QByteArray::number(number);
+            if (QFile::exists(QString::fromLatin1(file)) || !hold(abstractSocket(file)))
+                continue;
+            if (hold(tcpSocket(AF_INET, 6000 + number)) && hold(tcpSocket(AF_INET6, 6000 + number), true))
+                name = QStringLiteral(":%1").arg(number);
+            else
+                release();
+        }
+    }
+    ~VacantXDisplay() { release(); }
+    VacantXDisplay(const VacantXDisplay &) = delete;
+    VacantXDisplay &operator=(const VacantXDisplay &) = delete;
+
+    QString display() const { return name; }
+
+private:
+    // A socket bound to the address, or -1, or `unsupported` where the
+    // system has no such address (no IPv6).
+    static int abstractSocket(const QByteArray &path)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+        return bound(AF_UNIX, reinterpret_cast<const sockaddr *>(&address),
+                     socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(path.size())));
+    }
+    static int tcpSocket(int family, int port)
+    {
+        if (family == AF_INET) {
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(std::uint16_t(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            return bound(family, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        }
+        sockaddr_in6 address = {};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(std::uint16_t(port));
+        address.sin6_addr = in6addr_loopback;
+        return bound(family, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    }
+    static int bound(int family, const sockaddr *address, socklen_t length)
+    {
+        const int s = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return errno == EAFNOSUPPORT ? unsupported : -1;
+        if (bind(s, address, length) != 0) {
+            const int error = errno;
+            close(s);
+            return error == EADDRNOTAVAIL ? unsupported : -1;
+        }
+        return s;
+    }
+    // Keeps `fd`; an address the system does not have counts as held where
+    // `mayLack`: nothing can listen there either.
+    bool hold(int fd, bool mayLack = false)
+    {
+        if (fd == unsupported)
+            return mayLack;
+        if (fd < 0)
+            return false;
+        held << fd;
+        return true;
+    }
+    void release()
+    {
+        for (const int fd : std::as_const(held))
+            close(fd);
+        held.clear();
+    }
+
+    static constexpr int unsupported = -2;
+    QList<int> held;
+    QString name;
+};
+
 // An X server that takes connections and never answers: a bare socket, or a
 // real Xvfb stopped (SIGSTOP) as a debugger or the shell's job control stops
 // one, thawed before it is ended. display() is empty if it did not start.
@@ -254,15 +373,24 @@ public:
             name = server.display();
         }
     }
-    ~SilentXServer()
-    {
-        if (server.pid() > 0)
-            ::kill(pid_t(server.pid()), SIGCONT);
-    }
+    ~SilentXServer() { resume(); }
     SilentXServer(const SilentXServer &) = delete;
     SilentXServer &operator=(const SilentXServer &) = delete;
 
     QString display() const { return name; }
+
+    // The stopped Xvfb: the clients waiting on it (at either of its sockets),
+    // and continued before the object goes.
+    int waitingClients() const
+    {
+        const QByteArray file = "/tmp/.X11-unix/X" + name.mid(1).toLatin1();
+        return server.pid() > 0 ? waitingClientsAt(file) + waitingClientsAt('@' + file) : 0;
+    }
+    void resume()
+    {
+        if (server.pid() > 0)
+            ::kill(pid_t(server.pid()), SIGCONT);
+    }
 
 private:
     SilentSocket socket;

@@ -146,6 +146,35 @@ public:
         return usable();
     }
 
+    // A round trip through the window manager: it is asked for the frame
+    // extents of a window of ours that it does not manage, and they come
+    // back once it has handled everything that reached it before the
+    // question (input events through XTEST, property changes of other
+    // windows), and has sent what it did about them. False on no answer
+    // within the bound, which only catches a hang.
+    bool roundTripThroughWindowManager(int timeoutMs = 30000)
+    {
+        if (!hasWindowManager())
+            return false;
+        const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+        const xcb_window_t probe = xcb_generate_id(x);
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = probe;
+        message.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(x);
+        const bool answered = QTest::qWaitFor([&] { return !usable() || hasProperty(probe, extents); }, timeoutMs)
+            && usable();
+        xcb_destroy_window(x, probe);
+        xcb_flush(x);
+        return answered;
+    }
+
     // A zero-length append to a property of our own window: the server
     // stamps the PropertyNotify it sends back with its current time.
     xcb_timestamp_t serverTime()
@@ -231,6 +260,33 @@ inline bool closeX11Window(WId window)
 {
     XFocusClient client;
     return client.close(xcb_window_t(window));
+}
+
+// A round trip through the window manager of DISPLAY (above); false without
+// one or on no answer.
+inline bool roundTripThroughWindowManager(int timeoutMs = 30000)
+{
+    XFocusClient client;
+    return client.roundTripThroughWindowManager(timeoutMs);
+}
+
+// Does `act` (a drag, a click through XTEST) until `done` says it took
+// effect once the window manager has handled it, at most `tries` times: an
+// action is repeated only once it is seen to have been dropped, never while
+// the window manager may still be at it.
+template<typename Act, typename Done>
+bool actUntilWindowManagerDid(Act act, Done done, int tries = 5)
+{
+    for (int i = 0; i < tries; ++i) {
+        if (i > 0)
+            qInfo("dropped by the window manager; made again (%d)", i + 1);
+        act();
+        if (!roundTripThroughWindowManager())
+            return false;
+        if (done())
+            return true;
+    }
+    return false;
 }
 
 // Waits until the X server's window manager, if any, manages new windows;

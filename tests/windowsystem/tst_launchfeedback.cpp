@@ -7,6 +7,7 @@
 #include "scopedprocess.h"
 #include "startupmessages.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "xtools.h"
 
 #include <QProcess>
@@ -90,7 +91,7 @@ void TestLaunchFeedback::launchEndsWithItsOwnId()
     QVERIFY2(window, "the program's window was not found");
     QCOMPARE(QString::fromUtf8(startupIdOf(window)), id);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!monitor.messages().isEmpty(), 10000);
+    VERIFY_WITHIN(!monitor.messages().isEmpty(), 30000);
     const QList<StartupMessage> seen = monitor.messages();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].type, QStringLiteral("remove"));

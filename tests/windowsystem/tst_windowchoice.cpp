@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <csignal>
@@ -57,8 +58,14 @@ public:
     // first or took more than `timeout`.
     bool show(const QString &program, const QProcessEnvironment &env, int timeout = 60000)
     {
+        return launch(program, env) && shownWithin(timeout);
+    }
+
+    // Waits for the report of the window of a helper already launched.
+    bool shownWithin(int timeout)
+    {
         QByteArray line;
-        if (!launch(program, env) || !nextLine(&line, timeout) || !line.startsWith("waited "))
+        if (!nextLine(&line, timeout) || !line.startsWith("waited "))
             return false;
         waitedMs = line.mid(7).toInt();
         const QList<QByteArray> words = nextLine(&line, timeout) ? line.split(' ') : QList<QByteArray>();
@@ -304,8 +311,8 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
 }
 
 // An X server that takes the connection and never answers must not keep
-// the window from a compositor that works, nor hold it up for long, and its
-// question ends with the start.
+// the window from a compositor that works, nor hold it up past the second
+// it gets, and its question ends with the start.
 void TestWindowChoice::startsOnWaylandBesideSilentXServer_data()
 {
     QTest::addColumn<bool>("realServer");
@@ -321,55 +328,72 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer()
         QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
-    const SilentXServer xserver(realServer ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
+    SilentXServer xserver(realServer ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
     QVERIFY(!xserver.display().isEmpty());
     QProcessEnvironment env = cleanEnvironment();
     env.insert("WAYLAND_DISPLAY", weston.socket());
     env.insert("DISPLAY", xserver.display());
 
-    QElapsedTimer clock;
-    clock.start();
     Helper helper;
-    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env, 20000), qPrintable(helper.errors()));
-    const qint64 took = clock.elapsed();
-    qInfo("shown on Wayland after %lld ms", took);
+    QVERIFY(helper.launch(QStringLiteral(VESKER_CHOICE_HELPER), env));
+    if (realServer) {
+        // Seen asking it, then held past its second (twice that) and
+        // continued: a start still waiting then would take the X server, as
+        // it does beside weston.
+        const auto waiting = [&] {
+            return xserver.waitingClients() > 0 || helper.process.state() != QProcess::Running;
+        };
+        QVERIFY2(QTest::qWaitFor(waiting, 30000) && xserver.waitingClients() > 0, qPrintable(helper.errors()));
+        QTest::qWait(2000);
+        xserver.resume();
+    }
+    QVERIFY2(helper.shownWithin(30000), qPrintable(helper.errors()));
     QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
-    // The X server's second and Qt's start, with room for a loaded machine.
-    QVERIFY2(took < 7000, qPrintable(QStringLiteral("shown only after %1 ms").arg(took)));
     // The process that asked the X server went at its deadline.
     const QList<qint64> children = childrenOf(helper.process.processId());
     QVERIFY2(children.isEmpty(), qPrintable(QStringLiteral("%1 child process(es) left").arg(children.size())));
 }
 
-// A compositor the start rests on alone gets its three seconds: one that
-// answers only after two (stopped, then continued) still gets the window.
+// A compositor the start rests on alone gets its three seconds: one held
+// stopped while the program waits on it, past the second an X server
+// gets, and then continued, still gets the window.
 void TestWindowChoice::startsOnSlowCompositorAlone_data()
 {
-    QTest::addColumn<QString>("display"); // DISPLAY, unset if empty
+    QTest::addColumn<bool>("vacantDisplay"); // DISPLAY names a display without a server, else unset
 
-    QTest::newRow("WAYLAND_DISPLAY alone") << QString();
-    QTest::newRow("beside a DISPLAY without a server") << QStringLiteral(":97531");
+    QTest::newRow("WAYLAND_DISPLAY alone") << false;
+    QTest::newRow("beside a DISPLAY without a server") << true;
 }
 
 void TestWindowChoice::startsOnSlowCompositorAlone()
 {
-    QFETCH(QString, display);
+    QFETCH(bool, vacantDisplay);
     if (!haveProgram("weston"))
         QSKIP("needs weston (scripts/install-deps.sh test)");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
     QProcessEnvironment env = cleanEnvironment();
     env.insert("WAYLAND_DISPLAY", weston.socket());
-    if (!display.isEmpty())
-        env.insert("DISPLAY", display);
+    const VacantXDisplay vacant;
+    if (vacantDisplay) {
+        QVERIFY(!vacant.display().isEmpty());
+        env.insert("DISPLAY", vacant.display());
+    }
 
     QVERIFY(::kill(pid_t(weston.pid()), SIGSTOP) == 0);
-    QTimer resume;
-    resume.setSingleShot(true);
-    connect(&resume, &QTimer::timeout, [&] { ::kill(pid_t(weston.pid()), SIGCONT); });
-    resume.start(2000);
+    auto resume = qScopeGuard([&] { ::kill(pid_t(weston.pid()), SIGCONT); });
     Helper helper;
-    QVERIFY2(helper.show(QStringLiteral(VESKER_CHOICE_HELPER), env, 30000), qPrintable(helper.errors()));
+    QVERIFY(helper.launch(QStringLiteral(VESKER_CHOICE_HELPER), env));
+    // Seen waiting: connected to the compositor, which cannot take the
+    // connection. The program's clock started before it connected, so
+    // from here on the hold counts fully against its time.
+    const auto waiting = [&] { return weston.waitingClients() > 0 || helper.process.state() != QProcess::Running; };
+    QVERIFY2(QTest::qWaitFor(waiting, 30000) && weston.waitingClients() > 0, qPrintable(helper.errors()));
+    // Held past the second an X server gets (a start that gave the
+    // compositor only that would end meanwhile), then continued.
+    QTest::qWait(1250);
+    ::kill(pid_t(weston.pid()), SIGCONT);
+    QVERIFY2(helper.shownWithin(30000), qPrintable(helper.errors()));
     QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
 }
 

@@ -5,6 +5,7 @@
 #include "displayservers.h"
 #include "relocatedprogram.h"
 #include "testmain.h"
+#include "waitfor.h"
 #include "windowhelper.h"
 #include "xtools.h"
 
@@ -64,13 +65,15 @@ void TestWindowSystem::windowGoesWhereItWorksBest()
     Compositor sway(Compositor::Sway);
     QVERIFY2(sway.start(), qPrintable(sway.log()));
     XServer xserver;
+    const VacantXDisplay vacant;
     QProcessEnvironment env = cleanEnvironment();
     env.insert("WAYLAND_DISPLAY", sway.socket());
     if (x == QLatin1String("server")) {
         QVERIFY2(!xserver.start().isEmpty(), qPrintable(xserver.log()));
         env.insert("DISPLAY", xserver.display());
     } else if (x == QLatin1String("dead")) {
-        env.insert("DISPLAY", ":97531");
+        QVERIFY(!vacant.display().isEmpty());
+        env.insert("DISPLAY", vacant.display());
     }
     if (!platform.isEmpty())
         env.insert("QT_QPA_PLATFORM", platform);
@@ -130,25 +133,26 @@ void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
     QVERIFY2(sway.start(), qPrintable(sway.log()));
     WindowHelper helper;
     QVERIFY2(helper.start(helperEnvironment(sway)), qPrintable(helper.errors()));
-    QTRY_VERIFY_WITH_TIMEOUT(sway.view(title).focused, 20000);
+    VERIFY_WITHIN(sway.view(title).focused, 30000);
 
     // The user works in the window, then in another one.
     // Now and then (seen on a busy machine) the first key of a new virtual
     // keyboard does not arrive; a user would press again.
     bool reached = false;
-    for (int press = 0; press < 5 && !reached; ++press) {
+    for (int press = 0; press < 3 && !reached; ++press) {
         QVERIFY(pressShift(sway));
-        reached = helper.waitFor("input", 5000);
+        // Pressed again only once this one is surely lost.
+        reached = helper.waitFor("input", 20000);
     }
     QVERIFY2(reached, "no key press reached the window");
     helper.command("other");
-    QTRY_VERIFY_WITH_TIMEOUT(sway.view(QStringLiteral("Other")).focused, 20000);
+    VERIFY_WITHIN(sway.view(QStringLiteral("Other")).focused, 30000);
     QVERIFY(!sway.view(title).urgent);
 
     // A "Test" set lasts five seconds; its end asks for attention.
     helper.command("start");
     QVERIFY2(helper.waitFor("sets 1", 20000), qPrintable(helper.errors()));
-    QTRY_VERIFY_WITH_TIMEOUT(sway.view(title).urgent, 10000);
+    VERIFY_WITHIN(sway.view(title).urgent, 30000);
     const Compositor::View view = sway.view(title);
     QVERIFY(!view.focused);
     QCOMPARE(view.pid, helper.process.processId());
