@@ -143,11 +143,13 @@ void TestWindowFrame::draggingTheFrameKeepsTheSize()
     // frame's resize area. The new hints first reach the X server (and with
     // them openbox, before anything sent later). openbox under load drops
     // many a synthetic drag (up to half, seen with every core busy), so one
-    // seen dropped is made again.
+    // seen dropped is made again. On an idle machine too, openbox has been
+    // seen to drop the first twenty or so diagonal drags from the corner
+    // after the switch, so the bound is wide: each try costs a round trip.
     f.window->setBorderStyle(TForm::bsSizeable);
     VERIFY_WITHIN(!xprop(f.window, "WM_NORMAL_HINTS").contains("resize increment"), 30000);
     QVERIFY(actUntilWindowManagerDid(
-        attempt, [&] { return serverSize(f.window) != size; }, 20));
+        attempt, [&] { return serverSize(f.window) != size; }, 200));
     VERIFY_WITHIN(f.window->size() != size, 30000);
 }
 
