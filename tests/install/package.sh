@@ -78,7 +78,9 @@ awk -v t="$epoch" '$2 != t' "$out/members" >"$out/wrong"
 [ ! -s "$out/wrong" ] || fail "ar members not dated $epoch: $(cat "$out/wrong")"
 for member in $(cat "$out/names"); do
     [ "$member" != debian-binary ] || continue
-    ar p "$deb" "$member" | tar -t --numeric-owner --full-time -v -f - >"$out/entries" \
+    # tar tells the compression from the file's first bytes.
+    ar p "$deb" "$member" >"$out/$member"
+    tar -t --numeric-owner --full-time -v -f "$out/$member" >"$out/entries" \
         || fail "tar cannot list $member"
     awk '$2 != "0/0"' "$out/entries" >"$out/wrong"
     [ ! -s "$out/wrong" ] || fail "$member entries not root's: $(head -n 5 "$out/wrong")"
