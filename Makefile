@@ -86,14 +86,17 @@ package: source-package
 
 # `make test`, `make run` and the package as a newcomer meets them: a minimal
 # Debian 12 and a minimal Debian 13, each with only git and make, the current
-# commit cloned into /root. Needs root; downloads several hundred packages a
-# release. `make fresh-check-forky` does the same on Debian testing.
+# commit cloned into /root; then the commit's source package built by a plain
+# user on a second fresh system with only its Build-Depends, and installed,
+# started and put through its autopkgtest on a third. Needs root; downloads
+# several hundred packages a release. `make fresh-check-forky` does the same
+# on Debian testing.
 # FRESH_FLAGS=--keep keeps the systems; `make -j2 fresh-check` runs both
 # releases at once (-k goes on after one fails). Other users, locales:
 # scripts/fresh-debian-check.sh --help.
 fresh-check: $(addprefix fresh-check-,$(FRESH_SUITES))
 $(addprefix fresh-check-,$(FRESH_ALL)): fresh-check-%:
-	scripts/fresh-debian-check.sh --suite $* $(FRESH_FLAGS)
+	JOBS=$(JOBS) scripts/fresh-debian-check.sh --suite $* $(FRESH_FLAGS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

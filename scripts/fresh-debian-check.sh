@@ -251,6 +251,15 @@ if [ -n "${inside:-}" ]; then
             grep -E 'tests passed|tests failed out of|^[[:space:]]+[0-9]+ - ' "$log/dpkg-buildpackage.log" \
                 | sed 's/^/  /' || true
         fi
+        # The package test and lintian on what was built, with this
+        # release's tools, added once the build is done.
+        if [ "$status" -eq 0 ]; then
+            as_user=""
+            step check-tools "env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+                lintian devscripts man-db mandoc file" || status=1
+            as_user=$user_side
+            step package-test "src/build/tests/install/package.sh src src/build" || status=1
+        fi
     else
         # The package installed as the README says, then its program.
         sudo=""
@@ -269,10 +278,6 @@ if [ -n "${inside:-}" ]; then
             && ${sudo}autopkgtest $tester--no-built-binaries $deb ./src/$dsc -- null" || status=1
         step no-dev-packages "! ls /usr/lib/*/libcanberra.so 2>/dev/null && ! dpkg -l | grep -E '^ii +[^ ]+-dev[: ]'" \
             || status=1
-        # The package test and lintian, on this release's tools.
-        step package-test "${sudo}env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-                lintian devscripts man-db mandoc binutils file dpkg-dev xz-utils \
-            && tests=\$(ls -d src/vesker-timer-*/) && \$tests/tests/install/package.sh . \$tests" || status=1
     fi
     exit "$status"
 fi
@@ -497,11 +502,9 @@ if [ -z "$debs" ]; then
 else
     bootstrap "$pkgroot" "$with,xvfb,x11-utils"
     mkdir "$pkgroot$home/src"
-    # The binary packages and the source package the autopkgtest reads,
-    # the source unpacked for the package test.
+    # The binary packages and the source package the autopkgtest reads.
     # shellcheck disable=SC2086 # one or more files
     cp $debs "$work/source/$dsc" "$work/source/"*.tar.* "$pkgroot$home/src/"
-    cp -a "$work/source/"vesker-timer-*/ "$pkgroot$home/src/"
     [ "$user" = root ] || chroot "$pkgroot" chown -R "$newcomer:$newcomer" "$home"
     run_inside "$pkgroot" package || status=$?
 fi
