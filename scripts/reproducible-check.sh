@@ -94,7 +94,8 @@ fi
 say "commit $(git -C "$work/clone" log -1 --format='%h %s'), $(cd "$work/source" && ls ./*.dsc)"
 # The build command runs in a cleared environment that reprotest fills; the
 # calling make's flags stay out of it. The tests are left out of these
-# builds (nocheck): they are the same with or without them.
+# builds (nocheck): they are the same with or without them. dpkg-deb's
+# temporary files go below the build's own folder, which the other user owns.
 # The first build on half the CPUs, the second on more.
 half=$(($(nproc) / 2))
 [ "$half" -ge 1 ] || half=1
@@ -103,7 +104,8 @@ env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL TMPDIR="$work" \
     reprotest --verbosity 1 --store-dir "$work/results" --min-cpus "$half" --vary "$vary" \
     ${extra:+--extra-build "$extra"} \
     -s "$work/source" \
-    "cd vesker-timer-*/ && DEB_BUILD_OPTIONS='nocheck parallel=$jobs' dpkg-buildpackage -b -us -uc" \
+    "mkdir .tmp && export TMPDIR=\"\$PWD/.tmp\" && cd vesker-timer-*/ \
+        && DEB_BUILD_OPTIONS='nocheck parallel=$jobs' dpkg-buildpackage -b -us -uc" \
     '*.deb' || status=$?
 if [ "$status" -ne 0 ]; then
     keep=yes
