@@ -266,7 +266,8 @@ if [ -n "${inside:-}" ]; then
         tester=""
         # The autopkgtest's tests run as the user the check is for.
         [ "$user" = root ] || { sudo="sudo "; tester="--user=$newcomer "; }
-        deb=$(cd "$root$home" && ls ./src/*.deb)
+        # The program's package; its debugging symbols' is left aside.
+        deb=$(cd "$root$home" && ls ./src/vesker-timer_*.deb)
         # A freshly installed system has its package lists; this one is
         # made without them.
         step apt-install "${sudo}apt-get update -qq && ${sudo}env DEBIAN_FRONTEND=noninteractive apt-get install -y $deb" \

@@ -136,7 +136,17 @@ done <"$out/libraries"
 # nothing about the package.
 lintian_rc=0
 lintian --no-cfg --pedantic --display-info --fail-on none "$dsc" "$deb" >"$out/lintian" 2>&1 || lintian_rc=$?
-grep -v '^running with root privileges is not recommended!$' "$out/lintian" >"$out/tags" || true
+grep -v '^running with root privileges is not recommended!$' "$out/lintian" >"$out/all-tags" || true
+# The few tags that hang on which release's lintian judges are named, with
+# their reason, and not counted (lintian-by-release).
+grep -v '^#' "$(dirname "$0")/lintian-by-release" | grep . >"$out/by-release"
+awk -F'\t' 'NR == FNR { reason[$1] = $2; next }
+     { tag = $0; sub(/^[A-Z]: [^:]*: /, "", tag); sub(/ .*/, "", tag) }
+     tag in reason { print "  " $0 " (" reason[tag] ")" > "/dev/stderr"; next } { print }' \
+    "$out/by-release" "$out/all-tags" >"$out/tags" 2>"$out/release-tags"
+if [ -s "$out/release-tags" ]; then
+    echo "lintian, tags this release's lintian gives and Debian 12's tools need:"; cat "$out/release-tags"
+fi
 if [ -s "$out/tags" ]; then
     echo "lintian:"; sed 's/^/  /' "$out/tags"
 else
