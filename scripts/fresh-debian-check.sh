@@ -277,7 +277,8 @@ if [ -n "${inside:-}" ]; then
         # chime must reach a sound server through the libraries a user has.
         step autopkgtest "${sudo}env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends autopkgtest \
             && ${sudo}autopkgtest $tester--no-built-binaries $deb ./src/$dsc -- null" || status=1
-        step no-dev-packages "! ls /usr/lib/*/libcanberra.so 2>/dev/null && ! dpkg -l | grep -E '^ii +[^ ]+-dev[: ]'" \
+        # (dpkg-dev, which autopkgtest brings, is a tool, not a library's.)
+        step no-dev-packages "! ls /usr/lib/*/libcanberra.so 2>/dev/null && ! dpkg -l | grep -E '^ii +lib[^ ]*-dev[: ]'" \
             || status=1
     fi
     exit "$status"
