@@ -383,7 +383,10 @@ for line in $(candidates | tr -s ' ' | sort -u | tr ' ' '|'); do
 done
 rm -f "$probe"
 mirrors=$(printf '%s' "$mirrors" | sed '/^$/d')
-[ -n "$mirrors" ] || die "this machine's apt sources name no Debian archive for $suite; name one with --mirror URI"
+if [ -z "$mirrors" ]; then
+    [ -z "$mirror" ] || die "$mirror has no $suite"
+    die "this machine's apt sources name no Debian archive for $suite; name one with --mirror URI"
+fi
 
 # The quotes are apt's; the option is one argument (split on lines only).
 aptopt=""
