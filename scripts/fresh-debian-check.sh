@@ -225,17 +225,17 @@ if [ -n "${inside:-}" ]; then
     status=0
     if [ "$inside" = build ]; then
         test_status=0
-        step make-test 'cd vesker && make test' || test_status=$?
+        step make-test "cd vesker && make test JOBS=$jobs" || test_status=$?
         # The plain build's run comes first, then the sanitizer build's.
         say "ctest summaries:"
         grep -E 'tests passed|tests failed out of|Total Test time|^[[:space:]]+[0-9]+ - ' "$log/make-test.log" \
             | awk '/tests passed|tests failed out of/ { run = run ? "sanitizer" : "plain" } { print "  " run ": " $0 }' \
             || true
         [ "$test_status" -eq 0 ] || status=1
-        window make-run "$home/vesker/build/bin/vesker" 'make -C vesker run' || status=1
-        step make-package 'cd vesker && make package' || status=1
+        window make-run "$home/vesker/build/bin/vesker" "make -C vesker run JOBS=$jobs" || status=1
+        step make-package "cd vesker && make package JOBS=$jobs" || status=1
         # The commit's package built twice more, varied, and compared.
-        step make-reproducible-check 'cd vesker && make reproducible-check' || status=1
+        step make-reproducible-check "cd vesker && make reproducible-check JOBS=$jobs" || status=1
     elif [ "$inside" = debbuild ]; then
         # Debian's way: the source package's Build-Depends added by root,
         # then the build as the plain user, its tests included.
