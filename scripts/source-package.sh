@@ -14,7 +14,10 @@ if [ $# -ge 2 ]; then
     tree=$(git -C "$repo" rev-parse --verify "$2^{commit}")
 else
     # A commit of the working tree that touches neither it nor the stash.
-    tree=$(git -C "$repo" stash create)
+    # The index is refreshed first: where its file times are stale (a fresh
+    # clone handed to another owner), stash create fails without a word.
+    git -C "$repo" update-index -q --refresh >/dev/null || true
+    tree=$(git -C "$repo" stash create) || { say "git stash create failed"; exit 1; }
     [ -n "$tree" ] || tree=$(git -C "$repo" rev-parse --verify HEAD)
 fi
 
