@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 namespace Backend {
-// A request for the sound thread: the file to play (local encoding). Where
+// A request for the sound thread: the file to play (its name's bytes). Where
 // it cannot be played, or is empty (no such file), the desktop's default
 // event sound plays instead.
 struct SoundRequest

@@ -4,9 +4,6 @@
 #include "soundpath.h"
 #include "soundworker.h"
 
-#include <QFile>
-#include <QString>
-
 namespace {
 Platform::Testing::PlaySoundHandler &handler()
 {
@@ -37,7 +34,7 @@ bool PlaySoundA(const char *sound, HMODULE module, unsigned flags)
         return handler()(sound, module, flags);
 
     Backend::SoundRequest request;
-    request.file = QFile::encodeName(Backend::soundFilePath(QString::fromLocal8Bit(sound)));
+    request.file = Backend::soundFilePath(sound);
     Backend::SoundWorker::post(std::move(request));
     return true;
 }

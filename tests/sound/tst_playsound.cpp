@@ -26,6 +26,12 @@
 
 namespace {
 const char *const shippedPath = chimeFormPath;
+
+// Where the back-end finds the shipped chime.
+QString shippedFile()
+{
+    return QFile::decodeName(Backend::soundFilePath(shippedPath));
+}
 constexpr unsigned playFlags = SND_FILENAME | SND_ASYNC;
 
 QByteArray wavHeader(int channels, qint64 dataBytes)
@@ -266,7 +272,7 @@ private:
 
 void TestPlaySound::initTestCase()
 {
-    oursBytes = WavFile::read(Backend::soundFilePath(QString::fromLatin1(shippedPath))).dataBytes;
+    oursBytes = WavFile::read(shippedFile()).dataBytes;
 
     // What the theme's "complete" sound decodes to, played by its path.
     QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts);
@@ -286,42 +292,51 @@ void TestPlaySound::initTestCase()
 
 void TestPlaySound::mapping_data()
 {
-    QTest::addColumn<QString>("sound");
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("programDir");
+    QTest::addColumn<QByteArray>("sound");
+    QTest::addColumn<QByteArray>("file");
 
-    const QString media = "/opt/vt/share/vesker/sounds/";
-    const QString name = chimeFileName;
-    QTest::newRow("program's sound") << QString::fromLatin1(chimeFormPath) << media + name;
-    QTest::newRow("any case") << "\\windows\\MEDIA\\" + name << media + name;
-    QTest::newRow("name kept as given") << "\\WINDOWS\\Media\\Chord Two.WAV" << media + "Chord Two.WAV";
-    QTest::newRow("no name") << "\\WINDOWS\\Media\\" << QString();
-    QTest::newRow("dot") << "\\WINDOWS\\Media\\." << QString();
-    QTest::newRow("dot dot") << "\\WINDOWS\\Media\\.." << QString();
-    QTest::newRow("climbs out") << "\\WINDOWS\\Media\\..\\..\\etc\\passwd" << QString();
-    QTest::newRow("sub folder") << "\\WINDOWS\\Media\\sub\\" + name << QString();
-    QTest::newRow("slash in name") << "\\WINDOWS\\Media\\../" + name << QString();
-    QTest::newRow("other rooted path") << "\\sounds\\bell.wav"
-                                       << "/sounds/bell.wav";
-    QTest::newRow("relative path") << "sounds\\bell.wav"
-                                   << "sounds/bell.wav";
-    QTest::newRow("not the media folder") << "\\WINDOWS\\Media" + name << "/WINDOWS/Media" + name;
-    QTest::newRow("native path") << "/usr/share/x.wav"
-                                 << "/usr/share/x.wav";
-    QTest::newRow("empty") << "" << QString();
+    const QByteArray bin = "/opt/vt/bin", media = "/opt/vt/share/vesker/sounds/";
+    const QByteArray name = chimeFileName.toUtf8();
+    QTest::newRow("program's sound") << bin << QByteArray(chimeFormPath) << media + name;
+    QTest::newRow("any case") << bin << "\\windows\\MEDIA\\" + name << media + name;
+    QTest::newRow("name kept as given") << bin << QByteArray("\\WINDOWS\\Media\\Chord Two.WAV")
+                                        << media + "Chord Two.WAV";
+    // File names are bytes: none of them is lost to a text conversion.
+    QTest::newRow("folder not UTF-8") << QByteArray("/opt/v\xe9t\xff/bin") << QByteArray(chimeFormPath)
+                                      << "/opt/v\xe9t\xff/share/vesker/sounds/" + name;
+    QTest::newRow("name not UTF-8") << bin << QByteArray("\\WINDOWS\\Media\\d\xe9j\xe0.wav")
+                                    << media + "d\xe9j\xe0.wav";
+    QTest::newRow("path not UTF-8") << bin << QByteArray("/home/\xe9t\xe9\\bell.wav")
+                                    << QByteArray("/home/\xe9t\xe9/bell.wav");
+    QTest::newRow("program in /") << QByteArray("/") << QByteArray(chimeFormPath) << "/share/vesker/sounds/" + name;
+    QTest::newRow("no program folder") << QByteArray() << QByteArray(chimeFormPath) << QByteArray();
+    QTest::newRow("no name") << bin << QByteArray("\\WINDOWS\\Media\\") << QByteArray();
+    QTest::newRow("dot") << bin << QByteArray("\\WINDOWS\\Media\\.") << QByteArray();
+    QTest::newRow("dot dot") << bin << QByteArray("\\WINDOWS\\Media\\..") << QByteArray();
+    QTest::newRow("climbs out") << bin << QByteArray("\\WINDOWS\\Media\\..\\..\\etc\\passwd") << QByteArray();
+    QTest::newRow("sub folder") << bin << "\\WINDOWS\\Media\\sub\\" + name << QByteArray();
+    QTest::newRow("slash in name") << bin << "\\WINDOWS\\Media\\../" + name << QByteArray();
+    QTest::newRow("other rooted path") << bin << QByteArray("\\sounds\\bell.wav") << QByteArray("/sounds/bell.wav");
+    QTest::newRow("relative path") << bin << QByteArray("sounds\\bell.wav") << QByteArray("sounds/bell.wav");
+    QTest::newRow("not the media folder") << bin << "\\WINDOWS\\Media" + name << "/WINDOWS/Media" + name;
+    QTest::newRow("native path") << bin << QByteArray("/usr/share/x.wav") << QByteArray("/usr/share/x.wav");
+    QTest::newRow("empty") << bin << QByteArray() << QByteArray();
 }
 
 void TestPlaySound::mapping()
 {
-    QFETCH(QString, sound);
-    QFETCH(QString, file);
-    QCOMPARE(Backend::soundFilePath(sound, "/opt/vt/bin"), file);
+    QFETCH(QByteArray, programDir);
+    QFETCH(QByteArray, sound);
+    QFETCH(QByteArray, file);
+    QCOMPARE(Backend::soundFilePath(sound, programDir), file);
 }
 
 // The chime the build ships, where the program (and every test in bin/)
 // looks for it.
 void TestPlaySound::shippedSound()
 {
-    const QString file = Backend::soundFilePath(QString::fromLatin1(shippedPath));
+    const QString file = shippedFile();
     QCOMPARE(QFileInfo(file).canonicalFilePath(),
              QFileInfo(QCoreApplication::applicationDirPath() + "/../share/vesker/sounds/" + chimeFileName)
                  .canonicalFilePath());
@@ -416,14 +431,14 @@ void TestPlaySound::play()
         // The header promises a second of sound; not one sample follows.
         QVERIFY(scene.write("fixture.wav", wavHeader(1, 88200)));
     } else if (fixture == "link") {
-        QVERIFY(QFile::link(Backend::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
+        QVERIFY(QFile::link(shippedFile(), fixtureFile));
     } else if (fixture == "unreadable") {
         // Root reads a file whatever its mode, so then the probe runs as
         // "nobody".
         if (geteuid() == 0)
             scene.runAs = 65534;
         // The shipped sound: it would play if it could be read.
-        QVERIFY(QFile::copy(Backend::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
+        QVERIFY(QFile::copy(shippedFile(), fixtureFile));
         QVERIFY(QFile::setPermissions(fixtureFile, {}));
     }
     if (heard == "theme" && themeBytes < 0)

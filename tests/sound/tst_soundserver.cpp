@@ -229,7 +229,7 @@ void TestSoundServer::initTestCase()
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("PULSE_COOKIE");
 
-    const WavFile chime = WavFile::read(Backend::soundFilePath(QString::fromLatin1(chimePath)));
+    const WavFile chime = WavFile::read(QFile::decodeName(Backend::soundFilePath(chimePath)));
     QVERIFY(chime.rate > 0);
     chimeSeconds = loudSeconds(chime.firstChannel(), chime.rate);
     QVERIFY2(chimeSeconds > 0.5, qPrintable(QString::number(chimeSeconds)));
@@ -464,7 +464,7 @@ bool TestSoundServer::play(FormFixture &f, Player player, QList<qint16> *heard, 
     } else if (player == Player::FreshProgram) {
         other.start(VESKER_SOUND_PROBE, {dir.filePath("report"), "20001", chimePath});
     } else {
-        other.start("paplay", {"--property=media.role=event", Backend::soundFilePath(QString::fromLatin1(chimePath))});
+        other.start("paplay", {"--property=media.role=event", QFile::decodeName(Backend::soundFilePath(chimePath))});
     }
     if (player != Player::Window && !other.waitForStarted(10000))
         return fail(other.program() + " could not be started: " + other.errorString());
@@ -842,7 +842,7 @@ void TestSoundServer::repairedFileIsHeard()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
 
-    QFile chime(Backend::soundFilePath(QString::fromLatin1(chimePath)));
+    QFile chime(QFile::decodeName(Backend::soundFilePath(chimePath)));
     QVERIFY(chime.open(QIODevice::ReadOnly));
     const QByteArray sound = chime.readAll();
     QVERIFY(file.open(QIODevice::WriteOnly)); // the same file, emptied
