@@ -2,6 +2,7 @@
 
 #include "canberralibrary.h"
 #include "soundidentity.h"
+#include "wavcheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,10 @@ namespace {
 // Every sound of ours carries this id, so one cancel stops whatever we
 // started last.
 constexpr uint32_t soundId = 1;
+
+// How many undecodable versions of a file the sound system gets before only
+// what decodesAsWav() vouches for goes through.
+constexpr int maxUndecodableVersions = 3;
 
 Backend::CanberraSound::Finished finishedHandler = nullptr;
 
@@ -175,9 +180,17 @@ Backend::CanberraSound::Outcome Backend::CanberraSound::playFile(const QByteArra
     FileVersion version;
     if (!isPlayableFile(path, &version) || version == undecodable)
         return Outcome::BadSound;
+    if (path != undecodablePath) {
+        undecodablePath = path;
+        undecodableVersions = 0;
+    }
+    if (undecodableVersions >= maxUndecodableVersions && !decodesAsWav(path))
+        return Outcome::BadSound;
     const Outcome outcome = play(CA_PROP_MEDIA_FILENAME, path.constData(), token);
-    if (outcome == Outcome::BadSound)
+    if (outcome == Outcome::BadSound) {
         undecodable = version;
+        ++undecodableVersions;
+    }
     return outcome;
 }
 

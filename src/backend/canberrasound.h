@@ -66,6 +66,12 @@ private:
     // even closing the context), so the file is not handed over again
     // until it changes.
     std::optional<FileVersion> undecodable;
+    // A file that keeps changing would cost one at each version: after a
+    // few undecodable versions, its path is handed over only when
+    // decodesAsWav() vouches for the bytes. Counted in all, not in a row:
+    // good versions in between must not open the way again.
+    QByteArray undecodablePath;
+    int undecodableVersions = 0;
 };
 
 // Whether a file is worth handing to the sound system: a regular file (after

@@ -487,43 +487,67 @@ void TestPlaySound::undecodableFile_data()
     QTest::addColumn<QString>("fixture"); // what each file holds
     QTest::addColumn<int>("files");       // how many of them, played in turn
     QTest::addColumn<int>("requests");    // requests for each
+    QTest::addColumn<bool>("changing");   // another version of the file before each request
 
     // Each a play of the theme sound, which costs a sanitized build a
     // quarter of a second.
-    QTest::newRow("random bytes") << "random" << 1 << 200;
-    QTest::newRow("WAV with rate 0") << "rate 0" << 1 << 100;
+    QTest::newRow("random bytes") << "random" << 1 << 200 << false;
+    QTest::newRow("WAV with rate 0") << "rate 0" << 1 << 100 << false;
     // Each is another file: none of them gets as far as the sound system.
-    QTest::newRow("empty files") << "empty" << 100 << 1;
+    QTest::newRow("empty files") << "empty" << 100 << 1 << false;
+    // One file rewritten before every chime: each version is new to the
+    // sound system, and none may cost a descriptor for good.
+    QTest::newRow("changing random bytes") << "random" << 1 << 60 << true;
+    QTest::newRow("changing WAV with rate 0") << "rate 0" << 1 << 60 << true;
+    QTest::newRow("random bytes and the chime in turn") << "random or chime" << 1 << 60 << true;
 }
 
 // A file the sound system cannot decode gets the default sound every time,
-// and chime after chime costs no descriptor: the real file plays after it.
+// and chime after chime costs no descriptor, however often the file
+// changes: the real file plays after it.
 void TestPlaySound::undecodableFile()
 {
     QFETCH(QString, fixture);
     QFETCH(int, files);
     QFETCH(int, requests);
+    QFETCH(bool, changing);
     if (themeBytes < 0)
         QSKIP("the freedesktop sound theme is not installed");
 
-    QByteArray bytes;
-    if (fixture == "random") {
-        QRandomGenerator random(27);
-        bytes.resize(40000);
-        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    } else if (fixture == "rate 0") {
-        bytes = wavHeader(1, 44100 * 2) + QByteArray(44100 * 2, '\x10');
-        qToLittleEndian<quint32>(0, bytes.data() + 24);
-        qToLittleEndian<quint32>(0, bytes.data() + 28);
-    }
+    QFile shipped(shippedFile());
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    const QByteArray chime = shipped.readAll();
+    // The n-th version of the file.
+    const auto version = [&fixture, &chime](int n) {
+        QByteArray bytes;
+        if (fixture == "random" || (fixture == "random or chime" && n % 2 == 0)) {
+            QRandomGenerator random(27 + n);
+            bytes.resize(40000);
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        } else if (fixture == "random or chime") {
+            bytes = chime;
+        } else if (fixture == "rate 0") {
+            bytes = wavHeader(1, 44100 * 2) + QByteArray(44100 * 2, char(n));
+            qToLittleEndian<quint32>(0, bytes.data() + 24);
+            qToLittleEndian<quint32>(0, bytes.data() + 28);
+        }
+        return bytes;
+    };
     Scene scene;
     QStringList args;
     for (int file = 0; file < files; ++file) {
         const QString name = QStringLiteral("bad%1.wav").arg(file);
-        QVERIFY(scene.write(name, bytes));
-        for (int request = 0; request < requests; ++request)
+        QVERIFY(scene.write(name, version(0)));
+        for (int request = 0; request < requests; ++request) {
             args << hex(playFlags) << scene.path(name);
+            if (changing) {
+                QVERIFY(QDir(scene.dirPath()).mkpath("versions"));
+                QVERIFY(scene.write("versions/" + QString::number(request), version(request)));
+            }
+        }
     }
+    if (changing)
+        scene.env.insert("VESKER_PROBE_VERSIONS", scene.path("versions"));
     args << hex(playFlags) << QString::fromLatin1(shippedPath);
     const qsizetype total = args.size() / 2;
 
@@ -538,11 +562,13 @@ void TestPlaySound::undecodableFile()
     // Counted after the first: that one may load what stays loaded. The
     // driver closes each stream the next request cut short on a thread of
     // its own, so under load a few may still be open: the fewest of the
-    // last 50 counts.
+    // last 50 (or of the last quarter) counts.
     const int first = o.openFiles.first();
-    const QList<int> tail = o.openFiles.sliced(total - 51, 50);
+    const qsizetype tailLength = qMin<qsizetype>(50, total / 4);
+    const QList<int> tail = o.openFiles.sliced(total - 1 - tailLength, tailLength);
     const int last = *std::min_element(tail.cbegin(), tail.cend());
-    qInfo("open files after the first bad request: %d; the fewest after the last 50: %d", first, last);
+    qInfo("open files after the first bad request: %d; the fewest after the last %lld: %d", first,
+          qlonglong(tailLength), last);
     QVERIFY2(last <= first + 8, qPrintable(QStringLiteral("%1 open files, %2 after the first").arg(last).arg(first)));
 }
 
