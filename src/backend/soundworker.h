@@ -30,9 +30,10 @@ bool isBusyOrPlaying();
 // What the thread has done so far, read in one go.
 struct Progress
 {
-    unsigned long long done = 0; // requests carried out
-    bool lastStarted = false;    // whether the last of them started a sound
-    bool busy = false;           // a request is waiting or being carried out
+    unsigned long long taken = 0; // requests taken up (the newest of those waiting)
+    unsigned long long done = 0;  // requests carried out
+    bool lastStarted = false;     // whether the last of them started a sound
+    bool busy = false;            // a request is waiting or being carried out
 };
 Progress progress();
 }

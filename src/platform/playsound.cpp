@@ -25,7 +25,7 @@ bool Platform::Testing::isSoundPlaying()
 Platform::Testing::SoundProgress Platform::Testing::soundProgress()
 {
     const Backend::SoundWorker::Progress p = Backend::SoundWorker::progress();
-    return {p.done, p.lastStarted, p.busy};
+    return {p.taken, p.done, p.lastStarted, p.busy};
 }
 
 bool PlaySoundA(const char *sound, HMODULE module, unsigned flags)

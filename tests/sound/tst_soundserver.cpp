@@ -722,22 +722,24 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
 void TestSoundServer::lateChimeIsDropped_data()
 {
     QTest::addColumn<bool>("pastTimeOut");
-    QTest::newRow("answers again after 5 s") << false;
-    QTest::newRow("answers again after the client gave up") << true;
+    QTest::addColumn<bool>("askedMeanwhile"); // a second chime asked for while the first waits
+    QTest::newRow("answers again after 5 s") << false << false;
+    QTest::newRow("answers again after the client gave up") << true << false;
+    QTest::newRow("another chime asked for meanwhile") << false << true;
 }
 
 // A server that stops answering just as a chime is requested and answers
-// again later: that chime, whose moment is gone, is not started (or stopped
-// as it starts), and the next one is heard in full. Past its time-out
-// (30 s in the client library) the request is given up on while the server
-// still hangs: the sound thread waited on it once, not once more for the
-// default sound or a new connection.
-// What the sink's monitor records here cannot show how much of a stopped
-// stream was heard: the null sink renders the time it was stopped all at
-// once when it goes on, faster than a device would play it.
+// again later: that chime, whose moment is gone, makes no sound at all, and
+// the next one is heard in full. Past its time-out (30 s in the client
+// library) the request is given up on while the server still hangs: the
+// sound thread waited on it once, not once more for the default sound or a
+// new connection. A chime asked for while the first one waits is as late
+// when the thread comes to it: its few seconds count from the request, so
+// it is dropped too.
 void TestSoundServer::lateChimeIsDropped()
 {
     QFETCH(bool, pastTimeOut);
+    QFETCH(bool, askedMeanwhile);
     if (!ensureServer())
         return;
     Platform::Testing::setPlaySoundHandler(nullptr);
@@ -747,16 +749,27 @@ void TestSoundServer::lateChimeIsDropped()
         return;
     QVERIFY2(heard > 0, "no chime before the server hung");
 
+    SinkRecording recording(*server);
+    QString why;
+    QVERIFY2(recording.start(&why), qPrintable(why));
+    QElapsedTimer recorded;
+    recorded.start();
     QVERIFY(server->pause());
     auto resume = qScopeGuard([this] { server->resume(); });
-    const unsigned long long before = Platform::Testing::soundProgress().done;
-    const auto carriedOut = [before] {
+    const Platform::Testing::SoundProgress before = Platform::Testing::soundProgress();
+    const unsigned long long requests = askedMeanwhile ? 2 : 1;
+    const auto carriedOut = [&before, requests] {
         const Platform::Testing::SoundProgress p = Platform::Testing::soundProgress();
-        return !p.busy && p.done > before;
+        return !p.busy && p.done >= before.done + requests;
     };
     QElapsedTimer held;
     held.start();
     PlaySoundA(chimePath, nullptr, SND_FILENAME | SND_ASYNC);
+    if (askedMeanwhile) {
+        // Once the thread is on the first one, held up by the server.
+        QTRY_VERIFY_WITH_TIMEOUT(Platform::Testing::soundProgress().taken > before.taken, 10000);
+        PlaySoundA(chimePath, nullptr, SND_FILENAME | SND_ASYNC);
+    }
     if (pastTimeOut) {
         // Twice the time-out would be 60 s.
         QVERIFY2(QTest::qWaitFor(carriedOut, 45000), "the sound thread still waited on the server after 45 s");
@@ -771,8 +784,14 @@ void TestSoundServer::lateChimeIsDropped()
     QVERIFY(server->resume());
     QTRY_VERIFY_WITH_TIMEOUT(carriedOut(), 40000);
     QCOMPARE(Platform::Testing::soundProgress().lastStarted, false);
-    // Stopped before the request counted as carried out.
     QVERIFY2(!Platform::Testing::isSoundPlaying(), "the late chime plays");
+    // What the sink rendered up to now, and a little more, has reached the
+    // recorder: none of it may be sound.
+    const qint64 upTo = (recorded.elapsed() + 500) * 44100 / 1000;
+    QVERIFY2(QTest::qWaitFor([&recording, upTo] { return recording.soFar().size() >= upTo; }, 20000),
+             "the recorder did not catch up with the sink within 20 s");
+    const double dropped = loudSeconds(recording.stop(), 44100);
+    QVERIFY2(dropped == 0, qPrintable(QStringLiteral("the dropped chime was heard for %1 s").arg(dropped)));
 
     if (!requestAndHear(chimePath, &heard) || !heardWholeChime(heard))
         return;
