@@ -546,9 +546,14 @@ void TestPlaySound::undecodableFile()
             }
         }
     }
-    if (changing)
+    if (changing) {
+        // The last version is the chime: a good sound still plays there.
+        QVERIFY(scene.write("versions/" + QString::number(requests), chime));
         scene.env.insert("VESKER_PROBE_VERSIONS", scene.path("versions"));
-    args << hex(playFlags) << QString::fromLatin1(shippedPath);
+        args << hex(playFlags) << scene.path("bad0.wav");
+    } else {
+        args << hex(playFlags) << QString::fromLatin1(shippedPath);
+    }
     const qsizetype total = args.size() / 2;
 
     const Outcome o = scene.run(args);
