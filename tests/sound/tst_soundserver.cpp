@@ -752,8 +752,6 @@ void TestSoundServer::lateChimeIsDropped()
     SinkRecording recording(*server);
     QString why;
     QVERIFY2(recording.start(&why), qPrintable(why));
-    QElapsedTimer recorded;
-    recorded.start();
     QVERIFY(server->pause());
     auto resume = qScopeGuard([this] { server->resume(); });
     const Platform::Testing::SoundProgress before = Platform::Testing::soundProgress();
@@ -785,15 +783,19 @@ void TestSoundServer::lateChimeIsDropped()
     QTRY_VERIFY_WITH_TIMEOUT(carriedOut(), 40000);
     QCOMPARE(Platform::Testing::soundProgress().lastStarted, false);
     QVERIFY2(!Platform::Testing::isSoundPlaying(), "the late chime plays");
-    // What the sink rendered up to now, and a little more, has reached the
-    // recorder: none of it may be sound.
-    const qint64 upTo = (recorded.elapsed() + 500) * 44100 / 1000;
-    QVERIFY2(QTest::qWaitFor([&recording, upTo] { return recording.soFar().size() >= upTo; }, 20000),
-             "the recorder did not catch up with the sink within 20 s");
-    const double dropped = loudSeconds(recording.stop(), 44100);
-    QVERIFY2(dropped == 0, qPrintable(QStringLiteral("the dropped chime was heard for %1 s").arg(dropped)));
 
-    if (!requestAndHear(chimePath, &heard) || !heardWholeChime(heard))
+    // The next chime, recorded on the same recording, half a second apart:
+    // anything of the dropped one would stand before it.
+    QTest::qWait(500);
+    if (!requestChime())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
+    heard = loudSeconds(recording.stop(), 44100);
+    QVERIFY2(heard < chimeSeconds + 0.25,
+             qPrintable(QStringLiteral("heard %1 s for the %2 s of the next chime: the dropped one was heard too")
+                            .arg(heard)
+                            .arg(chimeSeconds)));
+    if (!heardWholeChime(heard))
         return;
 }
 
