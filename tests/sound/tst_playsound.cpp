@@ -499,6 +499,9 @@ void TestPlaySound::undecodableFile_data()
     // sound system, and none may cost a descriptor for good.
     QTest::newRow("changing random bytes") << "random" << 1 << 60 << true;
     QTest::newRow("changing WAV with rate 0") << "rate 0" << 1 << 60 << true;
+    // RIFF pads a chunk of odd length; libcanberra's reader does not skip
+    // the pad byte, and fails on the chunks after it.
+    QTest::newRow("changing WAV with an odd chunk") << "odd chunk" << 1 << 60 << true;
     QTest::newRow("random bytes and the chime in turn") << "random or chime" << 1 << 60 << true;
 }
 
@@ -526,6 +529,11 @@ void TestPlaySound::undecodableFile()
             random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
         } else if (fixture == "random or chime") {
             bytes = chime;
+        } else if (fixture == "odd chunk") {
+            const QByteArray header = wavHeader(1, 44100 * 2);
+            bytes = header.first(12) + QByteArray("LIST\3\0\0\0abc\0", 12) + header.sliced(12)
+                + QByteArray(44100 * 2, char(n));
+            qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
         } else if (fixture == "rate 0") {
             bytes = wavHeader(1, 44100 * 2) + QByteArray(44100 * 2, char(n));
             qToLittleEndian<quint32>(0, bytes.data() + 24);
