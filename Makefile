@@ -11,7 +11,7 @@ WERROR_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 FRESH_SUITES ?= bookworm trixie
 FRESH_ALL = $(sort bookworm trixie forky $(FRESH_SUITES))
 
-.PHONY: run test test-stress build configure bench screenshot sanitize package reproducible-check format fresh-check $(addprefix fresh-check-,$(FRESH_ALL)) clean
+.PHONY: run test test-stress build configure bench screenshot sanitize source-package package reproducible-check format fresh-check $(addprefix fresh-check-,$(FRESH_ALL)) clean
 
 # Only the program and what it needs: the test programs are built by `make test`.
 run:
@@ -82,23 +82,33 @@ format:
 	scripts/install-deps.sh format
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The .deb's own members are written with the umask's modes: 022 gives every
-# builder the same package.
-package:
+# The source package of the working tree (tracked files) and the .deb that
+# dpkg-buildpackage builds from it, with the tests that run at build time
+# (DEB_BUILD_OPTIONS=nocheck leaves them out), then checked with lintian and
+# the package test: all in $(BUILD)/deb.
+DEB_DIR = $(BUILD)/deb
+source-package:
 	scripts/install-deps.sh package
-	$(MAKE) build
-	umask 022 && cmake --build $(BUILD) --target package
+	scripts/source-package.sh $(DEB_DIR)
+
+package: source-package
+	cd $(DEB_DIR)/vesker-timer-*/ && \
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc
+	tests/install/package.sh $(DEB_DIR) .
 
 # `make test`, `make run` and the package as a newcomer meets them: a minimal
 # Debian 12 and a minimal Debian 13, each with only git and make, the current
-# commit cloned into /root. Needs root; downloads several hundred packages a
-# release. `make fresh-check-forky` does the same on Debian testing.
+# commit cloned into /root; then the commit's source package built by a plain
+# user on a second fresh system with only its Build-Depends, and installed,
+# started and put through its autopkgtest on a third. Needs root; downloads
+# several hundred packages a release. `make fresh-check-forky` does the same
+# on Debian testing.
 # FRESH_FLAGS=--keep keeps the systems; `make -j2 fresh-check` runs both
 # releases at once (-k goes on after one fails). Other users, locales:
 # scripts/fresh-debian-check.sh --help.
 fresh-check: $(addprefix fresh-check-,$(FRESH_SUITES))
 $(addprefix fresh-check-,$(FRESH_ALL)): fresh-check-%:
-	scripts/fresh-debian-check.sh --suite $* $(FRESH_FLAGS)
+	JOBS=$(JOBS) scripts/fresh-debian-check.sh --suite $* $(FRESH_FLAGS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,9 +1,10 @@
-# The hardening Debian's dpkg-buildflags gives with hardening=+all (bookworm),
-# for the optimised builds: those are what gets packaged and what `make run`
-# starts. Left out of the sanitizer build, whose instrumentation it conflicts
-# with, and of Debug builds (_FORTIFY_SOURCE needs optimisation, and a build
-# for the debugger is never shipped). VESKER_HARDENED_CONFIGS names the
-# hardened configurations, for the tests.
+# The hardening the Debian package gets from dpkg-buildflags (debian/rules),
+# for the optimised builds: those are what `make run` starts. (The package's
+# build type is debhelper's None, which this leaves to dpkg-buildflags.) Left
+# out of the sanitizer build, whose instrumentation it conflicts with, and of
+# Debug builds (_FORTIFY_SOURCE needs optimisation, and a build for the
+# debugger is never shipped). VESKER_HARDENED_CONFIGS names the hardened
+# configurations.
 set(VESKER_HARDENED_CONFIGS "")
 if(VESKER_SANITIZE)
     return()

@@ -2,16 +2,22 @@
 # shellcheck disable=SC2317 # the cleanup functions run from traps
 # Tries the set-up the way a newcomer meets it: a minimal Debian with only git
 # and make added (and sudo for a plain user), the project cloned into the
-# user's home, `make test` and then `make run` run there, then `make package`;
-# the package is installed with apt on a second fresh system of the same
-# release and its program started there.
+# user's home, `make test` and then `make run` run there, then `make package`
+# and `make reproducible-check`. Then as Debian builds it: the commit's source
+# package built by dpkg-buildpackage as a plain user on a second fresh system
+# with only its Build-Depends added; that package installed with apt on a
+# third, its program started there, then its autopkgtest (null runner) and
+# the package test with lintian run on it.
 #   fresh-debian-check.sh [--suite bookworm|trixie|forky] [--user root|plain]
-#       [--lang LANG] [--keep] [--verbose] [--variant minbase|apt] [COMMIT]
+#       [--lang LANG] [--keep] [--verbose] [--variant minbase|apt]
+#       [--mirror URI] [--debian-only] [COMMIT]
 # --user plain: a new user with sudo, its clone in /home/newcomer (mode 0700).
 # --lang: the LANG of the shell (default: unset, as a bare root shell has).
 # COMMIT defaults to HEAD of this checkout; uncommitted changes are not part
-# of the check. Needs root (mmdebstrap, chroot, mounts). The root file systems
-# are made from the Debian archive this machine's apt sources point at, each
+# of the check. --debian-only leaves out the first system (the newcomer's
+# commands). Needs root (mmdebstrap, chroot, mounts). The root file systems
+# are made from the Debian archive this machine's apt sources point at (or
+# the one --mirror names, when they name none), each
 # run in a folder of its own (several runs can go at once), and removed at
 # the end unless --keep is given; the logs stay and their folder is printed.
 # Where that archive's Release file for the release is past its Valid-Until
@@ -26,7 +32,9 @@ suite=bookworm
 user=root
 lang=""
 commit=HEAD
-usage="usage: $0 [--suite bookworm|trixie|forky] [--user root|plain] [--lang LANG] [--keep] [--verbose] [--variant minbase|apt] [COMMIT]"
+mirror=""
+debian_only=no
+usage="usage: $0 [--suite bookworm|trixie|forky] [--user root|plain] [--lang LANG] [--keep] [--verbose] [--variant minbase|apt] [--mirror URI] [--debian-only] [COMMIT]"
 while [ $# -gt 0 ]; do
     case "$1" in
         --keep) keep=yes ;;
@@ -35,6 +43,8 @@ while [ $# -gt 0 ]; do
         --suite) suite="$2"; shift ;;
         --user) user="$2"; shift ;;
         --lang) lang="$2"; shift ;;
+        --mirror) mirror="$2"; shift ;;
+        --debian-only) debian_only=yes ;;
         --inside) inside="$2"; shift ;;
         -h | --help) echo "$usage"; exit 0 ;;
         -*) echo "$usage" >&2; exit 2 ;;
@@ -43,6 +53,9 @@ while [ $# -gt 0 ]; do
     shift
 done
 case "$user" in root | plain) ;; *) echo "$usage" >&2; exit 2 ;; esac
+# The builds' parallelism: JOBS, else every core.
+jobs=${JOBS:-$(nproc)}
+case "$jobs" in '' | *[!0-9]* | 0*) echo "JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2 ;; esac
 
 say() { echo "fresh-check[$suite/$user]: $*"; }
 die() { echo "fresh-check[$suite/$user]: $*" >&2; exit 1; }
@@ -57,6 +70,8 @@ if [ "$user" = root ]; then home=/root; else home=/home/$newcomer; fi
 if [ -n "${inside:-}" ]; then
     root="$FRESH_ROOT"
     log="$FRESH_LOG"
+    dsc="${FRESH_DSC:-}"
+    jobs="$FRESH_JOBS"
     mounted=""
     xpid=""
     runpid=""
@@ -210,27 +225,61 @@ if [ -n "${inside:-}" ]; then
     status=0
     if [ "$inside" = build ]; then
         test_status=0
-        step make-test 'cd vesker && make test' || test_status=$?
+        step make-test "cd vesker && make test JOBS=$jobs" || test_status=$?
         # The plain build's run comes first, then the sanitizer build's.
         say "ctest summaries:"
         grep -E 'tests passed|tests failed out of|Total Test time|^[[:space:]]+[0-9]+ - ' "$log/make-test.log" \
             | awk '/tests passed|tests failed out of/ { run = run ? "sanitizer" : "plain" } { print "  " run ": " $0 }' \
             || true
         [ "$test_status" -eq 0 ] || status=1
-        window make-run "$home/vesker/build/bin/vesker" 'make -C vesker run' || status=1
-        step make-package 'cd vesker && make package' || status=1
+        window make-run "$home/vesker/build/bin/vesker" "make -C vesker run JOBS=$jobs" || status=1
+        step make-package "cd vesker && make package JOBS=$jobs" || status=1
         # The commit's package built twice more, varied, and compared.
-        step make-reproducible-check 'cd vesker && make reproducible-check' || status=1
+        step make-reproducible-check "cd vesker && make reproducible-check JOBS=$jobs" || status=1
+    elif [ "$inside" = debbuild ]; then
+        # Debian's way: the source package's Build-Depends added by root,
+        # then the build as the plain user, its tests included.
+        user_side=$as_user
+        as_user=""
+        step build-deps "apt-get update -qq && env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./src/$dsc" \
+            || status=1
+        as_user=$user_side
+        if [ "$status" -eq 0 ]; then
+            step dpkg-buildpackage "cd src && dpkg-source -x $dsc build && cd build \
+                && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -b -us -uc" || status=1
+            say "ctest summary at build time:"
+            grep -E 'tests passed|tests failed out of|^[[:space:]]+[0-9]+ - ' "$log/dpkg-buildpackage.log" \
+                | sed 's/^/  /' || true
+        fi
+        # The package test and lintian on what was built, with this
+        # release's tools, added once the build is done.
+        if [ "$status" -eq 0 ]; then
+            as_user=""
+            step check-tools "env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+                lintian devscripts man-db mandoc file" || status=1
+            as_user=$user_side
+            step package-test "src/build/tests/install/package.sh src src/build" || status=1
+        fi
     else
         # The package installed as the README says, then its program.
         sudo=""
-        [ "$user" = root ] || sudo="sudo "
-        deb=$(cd "$root$home" && ls ./*.deb)
+        tester=""
+        # The autopkgtest's tests run as the user the check is for.
+        [ "$user" = root ] || { sudo="sudo "; tester="--user=$newcomer "; }
+        # The program's package; its debugging symbols' is left aside.
+        deb=$(cd "$root$home" && ls ./src/vesker-timer_*.deb)
         # A freshly installed system has its package lists; this one is
         # made without them.
         step apt-install "${sudo}apt-get update -qq && ${sudo}env DEBIAN_FRONTEND=noninteractive apt-get install -y $deb" \
             || status=1
         window installed-run /usr/bin/vesker 'exec vesker' || status=1
+        # Its autopkgtest on this system, which has no -dev package: the
+        # chime must reach a sound server through the libraries a user has.
+        step autopkgtest "${sudo}env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends autopkgtest \
+            && ${sudo}autopkgtest $tester--no-built-binaries $deb ./src/$dsc -- null" || status=1
+        # (dpkg-dev, which autopkgtest brings, is a tool, not a library's.)
+        step no-dev-packages "! ls /usr/lib/*/libcanberra.so 2>/dev/null && ! dpkg -l | grep -E '^ii +lib[^ ]*-dev[: ]'" \
+            || status=1
     fi
     exit "$status"
 fi
@@ -248,11 +297,13 @@ fi
 # does not wait, so the second check waits here for the first.
 (
     flock 9
-    if ! command -v mmdebstrap >/dev/null; then
-        say "installing mmdebstrap"
+    # mmdebstrap makes the systems, dpkg-source the source package.
+    if ! command -v mmdebstrap >/dev/null || ! command -v dpkg-source >/dev/null \
+        || ! command -v xz >/dev/null; then
+        say "installing mmdebstrap, dpkg-dev and xz-utils"
         apt-get -o DPkg::Lock::Timeout=600 update -qq
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-            --no-install-recommends mmdebstrap
+            --no-install-recommends mmdebstrap dpkg-dev xz-utils
     fi
 ) 9>/run/lock/vesker-fresh-check-apt.lock
 
@@ -291,16 +342,28 @@ sources() {
 }
 # The same archives for the asked release: this machine's release name in
 # each suite (bookworm, bookworm-updates, bookworm-security) becomes the
-# asked one. A suite the archive does not have (yet) is left out.
-# shellcheck disable=SC1091
-host=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$host" ] || die "no VERSION_CODENAME in /etc/os-release"
+# asked one; or the one archive --mirror names, its main suite alone. A suite
+# the archive does not have (yet) is left out.
+candidates() {
+    if [ -n "$mirror" ]; then
+        echo "deb $mirror $suite main"
+        return
+    fi
+    # shellcheck disable=SC1091
+    host=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$host" ] || { say "no VERSION_CODENAME in /etc/os-release" >&2; return; }
+    sources | awk -v h="$host" -v s="$suite" '
+        $3 == h || index($3, h "-") == 1 { $3 = s substr($3, length(h) + 1); $1 = $1; print }'
+}
+case "$mirror" in
+    '' | http://?* | https://?* | file:/?*) ;;
+    *) die "--mirror takes an http, https or file URI, not '$mirror'" ;;
+esac
+case "$mirror" in *[[:space:]\|]*) die "--mirror: no spaces or '|' in the URI" ;; esac
 mirrors=""
 stale=""
 probe=$(mktemp)
-for line in $(sources | awk -v h="$host" -v s="$suite" '
-        $3 == h || index($3, h "-") == 1 { $3 = s substr($3, length(h) + 1); $1 = $1; print }' \
-        | tr -s ' ' | sort -u | tr ' ' '|'); do
+for line in $(candidates | tr -s ' ' | sort -u | tr ' ' '|'); do
     # shellcheck disable=SC2046 # the line's fields
     set -- $(echo "$line" | tr '|' ' ')
     rm -f "$probe"
@@ -320,7 +383,10 @@ for line in $(sources | awk -v h="$host" -v s="$suite" '
 done
 rm -f "$probe"
 mirrors=$(printf '%s' "$mirrors" | sed '/^$/d')
-[ -n "$mirrors" ] || mirrors="deb http://deb.debian.org/debian $suite main"
+if [ -z "$mirrors" ]; then
+    [ -z "$mirror" ] || die "$mirror has no $suite"
+    die "this machine's apt sources name no Debian archive for $suite; name one with --mirror URI"
+fi
 
 # The quotes are apt's; the option is one argument (split on lines only).
 aptopt=""
@@ -329,13 +395,14 @@ aptopt=""
 
 work=$(mktemp -d "/var/tmp/vesker-fresh-$suite-$user.XXXXXX")
 root="$work/rootfs"
+debroot="$work/debroot"
 pkgroot="$work/pkgroot"
 log="$work/logs"
 mkdir -p "$log"
 
 cleanup_host() {
     status=$?
-    for r in "$root" "$pkgroot"; do
+    for r in "$root" "$debroot" "$pkgroot"; do
         if [ "$keep" = yes ]; then
             [ ! -d "$r" ] || say "kept the root file system: $r"
         elif [ -d "$r" ]; then
@@ -355,14 +422,19 @@ cleanup_host() {
 trap cleanup_host EXIT
 trap 'exit 130' INT TERM
 
-# bootstrap DIR PACKAGES: a minimal system of the asked release.
+# bootstrap DIR PACKAGES [WHO]: a minimal system of the asked release with
+# the user the check runs as (WHO: root, plain with sudo, or builder: the
+# plain user without sudo).
 bootstrap() {
     t0=$(now)
+    who=${3:-$user}
+    include=""
+    [ -z "$2" ] || include="--include=$2"
     # One argument per source line. mmdebstrap keeps an --aptopt in the new
     # system's apt configuration, for the installs made there later.
     # shellcheck disable=SC2086,SC2090
     (IFS='
-'; exec mmdebstrap --mode=root --variant="$variant" --include="$2" $aptopt "$suite" "$1" $mirrors) \
+'; exec mmdebstrap --mode=root --variant="$variant" $include $aptopt "$suite" "$1" $mirrors) \
         >"$log/mmdebstrap-$(basename "$1").log" 2>&1 \
         || { tail -n 30 "$log/mmdebstrap-$(basename "$1").log"; die "mmdebstrap failed"; }
     t1=$(now)
@@ -371,22 +443,26 @@ bootstrap() {
     # The network and the name of this machine, which the chroot shares.
     cp /etc/resolv.conf "$1/etc/resolv.conf"
     cp /etc/hosts "$1/etc/hosts"
-    if [ "$user" = plain ]; then
-        chroot "$1" useradd -m -s /bin/sh -G sudo "$newcomer"
-        echo "$newcomer ALL=(ALL:ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/$newcomer"
-        chmod 0440 "$1/etc/sudoers.d/$newcomer"
-    fi
+    case "$who" in
+        plain)
+            chroot "$1" useradd -m -s /bin/sh -G sudo "$newcomer"
+            echo "$newcomer ALL=(ALL:ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/$newcomer"
+            chmod 0440 "$1/etc/sudoers.d/$newcomer"
+            ;;
+        builder) chroot "$1" useradd -m -s /bin/sh "$newcomer" ;;
+    esac
     # A home others cannot enter.
-    chmod 0700 "$1$home"
+    if [ "$who" = root ]; then chmod 0700 "$1/root"; else chmod 0700 "$1/home/$newcomer"; fi
 }
 
-# run_inside DIR PART: the inside part of this script for DIR.
+# run_inside DIR PART [USER]: the inside part of this script for DIR.
 run_inside() {
     inner="--inside $2"
     [ "$verbose" = yes ] && inner="$inner --verbose"
     # shellcheck disable=SC2086
-    FRESH_ROOT="$1" FRESH_LOG="$log" unshare --mount --propagation private --fork \
-        "$script" --suite "$suite" --user "$user" --lang "$lang" $inner
+    FRESH_ROOT="$1" FRESH_LOG="$log" FRESH_DSC="$dsc" FRESH_JOBS="$jobs" \
+        unshare --mount --propagation private --fork \
+        "$script" --suite "$suite" --user "${3:-$user}" --lang "$lang" $inner
 }
 
 started=$(now)
@@ -394,24 +470,46 @@ say "commit $commit; Debian $suite ($variant) from:"
 echo "$mirrors" | sed 's/^/  /'
 with=git,make
 [ "$user" = root ] || with="$with,sudo"
-bootstrap "$root" "$with"
-git clone -q --no-checkout "$repo" "$root$home/vesker"
-git -C "$root$home/vesker" checkout -q "$commit"
-say "cloned into $home/vesker (mode $(stat -c %a "$root$home")) at $(git -C "$root$home/vesker" log -1 --format='%h %s')"
-[ "$user" = root ] || chroot "$root" chown -R "$newcomer:$newcomer" "$home/vesker"
-
 status=0
-run_inside "$root" build || status=$?
 
-# The package on a second fresh system, with only what shows its window.
-debs=$(ls "$root$home/vesker/build/"*.deb 2>/dev/null || true)
+# The commit's source package, made here by its own script.
+git clone -q --no-checkout "$repo" "$work/clone"
+git -C "$work/clone" checkout -q "$commit"
+"$work/clone/scripts/source-package.sh" "$work/source" >"$log/source-package.log" 2>&1 \
+    || { cat "$log/source-package.log"; die "no source package"; }
+dsc=$(cd "$work/source" && ls ./*.dsc)
+dsc=${dsc#./}
+say "source package $dsc"
+
+if [ "$debian_only" = no ]; then
+    bootstrap "$root" "$with"
+    git clone -q --no-checkout "$repo" "$root$home/vesker"
+    git -C "$root$home/vesker" checkout -q "$commit"
+    say "cloned into $home/vesker (mode $(stat -c %a "$root$home")) at $(git -C "$root$home/vesker" log -1 --format='%h %s')"
+    [ "$user" = root ] || chroot "$root" chown -R "$newcomer:$newcomer" "$home/vesker"
+    run_inside "$root" build || status=$?
+fi
+
+# The source package built as Debian builds it: a plain user, only the
+# Build-Depends added.
+bootstrap "$debroot" "" builder
+mkdir "$debroot/home/$newcomer/src"
+cp "$work/source/$dsc" "$work/source/"*.tar.* "$debroot/home/$newcomer/src/"
+chroot "$debroot" chown -R "$newcomer:$newcomer" "/home/$newcomer/src"
+run_inside "$debroot" debbuild plain || status=$?
+
+# That package on a third fresh system, with only what shows its window.
+built="$debroot/home/$newcomer/src"
+debs=$(ls "$built/"*.deb 2>/dev/null || true)
 if [ -z "$debs" ]; then
     say "no package was built"
     status=1
 else
     bootstrap "$pkgroot" "$with,xvfb,x11-utils"
+    mkdir "$pkgroot$home/src"
+    # The binary packages and the source package the autopkgtest reads.
     # shellcheck disable=SC2086 # one or more files
-    cp $debs "$pkgroot$home/"
+    cp $debs "$work/source/$dsc" "$work/source/"*.tar.* "$pkgroot$home/src/"
     [ "$user" = root ] || chroot "$pkgroot" chown -R "$newcomer:$newcomer" "$home"
     run_inside "$pkgroot" package || status=$?
 fi

@@ -19,6 +19,8 @@ wayland="qt6-wayland weston sway wtype x11-xserver-utils"
 desktops="mutter gnome-settings-daemon kwin-wayland kwin-style-breeze xwayland libglib2.0-bin"
 # Debian's own package checks.
 debcheck="lintian devscripts man-db mandoc"
+# The source package and the .deb built from it by Debian's tools.
+debbuild="debhelper build-essential dpkg-dev"
 # Two builds of the package, the second varied (user through sudo, file order
 # through disorderfs, time through faketime, an Estonian locale), compared.
 reprotest="reprotest diffoscope-minimal xxd faketime disorderfs sudo locales-all git"
@@ -27,8 +29,8 @@ case "${1:-}" in
     run) want="$build $run" ;;
     test) want="$build $run $x11 $meta $sound $wayland $desktops $debcheck" ;;
     bench) want="$build $run $x11 $meta $sound python3 libx11-dev valgrind qt6-wayland weston sway kwin-wayland" ;;
-    package) want="$build $run $meta $debcheck" ;;
-    reproducible) want="$build $run $meta $debcheck $reprotest" ;;
+    package) want="$build $run $x11 $meta $debcheck $debbuild" ;;
+    reproducible) want="$build $run $x11 $meta $debcheck $debbuild $reprotest" ;;
     format) want="clang-format" ;;
     *) echo "usage: $0 run|test|bench|package|reproducible|format" >&2; exit 2 ;;
 esac

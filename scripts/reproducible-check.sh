@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the package of one commit twice with Debian's reprotest and compares
-# the .debs (diffoscope shows any difference). The second build differs in
+# Builds the binary packages of one commit's source package twice with
+# Debian's reprotest and compares the .debs (diffoscope shows any
+# difference). The second build differs in
 # what reprotest varies and this machine can vary: folder, time (faketime),
 # time zone, locale, umask, user, HOME, host and domain name, file order
 # (disorderfs), kernel name, CPUs, PATH and the environment. Where FUSE is
@@ -26,10 +27,11 @@ cleanup() { [ "$keep" = yes ] || rm -rf "$work"; }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A clean clone of the commit, .git included: each build takes the package's
-# time from the commit itself.
-git clone -q --no-hardlinks --no-checkout "$repo" "$work/source"
-git -C "$work/source" checkout -q "$commit"
+# The commit's source package, made by its own script from a clean clone;
+# each build takes the package's time from its changelog.
+git clone -q --no-hardlinks --no-checkout "$repo" "$work/clone"
+git -C "$work/clone" checkout -q "$commit"
+"$work/clone/scripts/source-package.sh" "$work/source" >/dev/null
 
 # What this machine lets vary besides the rest.
 vary=+all
@@ -89,9 +91,11 @@ else
     vary="$vary,-fileordering"
 fi
 
-say "commit $(git -C "$work/source" log -1 --format='%h %s')"
+say "commit $(git -C "$work/clone" log -1 --format='%h %s'), $(cd "$work/source" && ls ./*.dsc)"
 # The build command runs in a cleared environment that reprotest fills; the
-# calling make's flags stay out of it.
+# calling make's flags stay out of it. The tests are left out of these
+# builds (nocheck): they are the same with or without them. dpkg-deb's
+# temporary files go below the build's own folder, which the other user owns.
 # The first build on half the CPUs, the second on more.
 half=$(($(nproc) / 2))
 [ "$half" -ge 1 ] || half=1
@@ -99,7 +103,10 @@ status=0
 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL TMPDIR="$work" \
     reprotest --verbosity 1 --store-dir "$work/results" --min-cpus "$half" --vary "$vary" \
     ${extra:+--extra-build "$extra"} \
-    -s "$work/source" "make package JOBS=$jobs" 'build/*.deb' || status=$?
+    -s "$work/source" \
+    "mkdir .tmp && export TMPDIR=\"\$PWD/.tmp\" && cd vesker-timer-*/ \
+        && DEB_BUILD_OPTIONS='nocheck parallel=$jobs' dpkg-buildpackage -b -us -uc" \
+    '*.deb' || status=$?
 if [ "$status" -ne 0 ]; then
     keep=yes
     say "the packages differ (or a build failed); diffoscope's report and the packages: $work/results"

@@ -2,6 +2,7 @@
 
 #include "canberralibrary.h"
 #include "soundidentity.h"
+#include "wavcheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,15 @@ namespace {
 // Every sound of ours carries this id, so one cancel stops whatever we
 // started last.
 constexpr uint32_t soundId = 1;
+
+// What waitForAnswer() asks for: a sound no theme has, looked up in the
+// server's sample cache first (a round trip), then in the themes.
+constexpr uint32_t answerId = 2;
+constexpr const char *noSuchEvent = "org.vesker.VeskerTimer.nothing";
+
+// How many undecodable versions of a file the sound system gets before only
+// what decodesAsWav() vouches for goes through.
+constexpr int maxUndecodableVersions = 3;
 
 Backend::CanberraSound::Finished finishedHandler = nullptr;
 
@@ -170,20 +180,30 @@ Backend::CanberraSound::~CanberraSound()
     drop();
 }
 
-Backend::CanberraSound::Outcome Backend::CanberraSound::playFile(const QByteArray &path, std::uint64_t token)
+Backend::CanberraSound::Outcome Backend::CanberraSound::playFile(const QByteArray &path, std::uint64_t token,
+                                                                 Deadline deadline)
 {
     FileVersion version;
     if (!isPlayableFile(path, &version) || version == undecodable)
         return Outcome::BadSound;
-    const Outcome outcome = play(CA_PROP_MEDIA_FILENAME, path.constData(), token);
-    if (outcome == Outcome::BadSound)
+    if (path != undecodablePath) {
+        undecodablePath = path;
+        undecodableVersions = 0;
+    }
+    if (undecodableVersions >= maxUndecodableVersions && !decodesAsWav(path))
+        return Outcome::BadSound;
+    const Outcome outcome = play(CA_PROP_MEDIA_FILENAME, path.constData(), token, deadline);
+    if (outcome == Outcome::BadSound) {
         undecodable = version;
+        ++undecodableVersions;
+    }
     return outcome;
 }
 
-Backend::CanberraSound::Outcome Backend::CanberraSound::playEvent(const char *eventId, std::uint64_t token)
+Backend::CanberraSound::Outcome Backend::CanberraSound::playEvent(const char *eventId, std::uint64_t token,
+                                                                  Deadline deadline)
 {
-    return play(CA_PROP_EVENT_ID, eventId, token);
+    return play(CA_PROP_EVENT_ID, eventId, token, deadline);
 }
 
 void Backend::CanberraSound::cancel()
@@ -192,7 +212,8 @@ void Backend::CanberraSound::cancel()
         lib->context_cancel(ctx, soundId);
 }
 
-Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, const char *value, std::uint64_t token)
+Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, const char *value, std::uint64_t token,
+                                                             Deadline deadline)
 {
     // A context that worked before and lost its server (a restarted one)
     // gets one more try at once on a fresh context; a fresh one that fails
@@ -201,6 +222,13 @@ Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, co
         const bool fresh = !ctx;
         ca_context *c = context();
         if (!c)
+            return Outcome::NoOutput;
+        // A stream started late would be stopped at once, and what the
+        // server played of it until then would be heard. A server that
+        // stopped answering holds this thread here instead, before any
+        // stream exists.
+        waitForAnswer(c);
+        if (std::chrono::steady_clock::now() > deadline)
             return Outcome::NoOutput;
         ca_proplist *props = nullptr;
         if (lib->proplist_create(&props) != CA_SUCCESS)
@@ -220,6 +248,23 @@ Backend::CanberraSound::Outcome Backend::CanberraSound::play(const char *key, co
         if (fresh || attempt > 0)
             return outcome;
     }
+}
+
+// Asks the sound system for a sound that is nowhere, which a sound server
+// answers (it has no such sample) and which then plays nothing: returns
+// once the server answered, or at once where no server is involved. What
+// it answers does not matter: the sound itself says whether it can play.
+void Backend::CanberraSound::waitForAnswer(ca_context *c)
+{
+    ca_proplist *props = nullptr;
+    if (lib->proplist_create(&props) != CA_SUCCESS)
+        return;
+    // "volatile": the server's sample cache is asked before the themes.
+    if (lib->proplist_sets(props, CA_PROP_EVENT_ID, noSuchEvent) == CA_SUCCESS
+        && lib->proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "volatile") == CA_SUCCESS
+        && lib->context_play_full(c, answerId, props, nullptr, nullptr) == CA_SUCCESS)
+        lib->context_cancel(c, answerId); // a theme that has it after all
+    lib->proplist_destroy(props);
 }
 
 ca_context *Backend::CanberraSound::context()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -35,8 +36,9 @@ public:
     enum class Outcome {
         Started,  // playing now
         BadSound, // the sound itself cannot be played (missing, unreadable, not a sound)
-        NoOutput, // no server or device took it
+        NoOutput, // no server or device took it, or it answered too late
     };
+    using Deadline = std::chrono::steady_clock::time_point;
 
     // Called on a thread of the audio driver (or the caller's) when a
     // started sound has ended or was cancelled, with the token it was
@@ -49,13 +51,17 @@ public:
     CanberraSound(const CanberraSound &) = delete;
     CanberraSound &operator=(const CanberraSound &) = delete;
 
-    Outcome playFile(const QByteArray &path, std::uint64_t token);
-    Outcome playEvent(const char *eventId, std::uint64_t token);
+    // A sound starts only where the sound system answers by the deadline:
+    // one that answers later gets no stream (NoOutput), so nothing of it
+    // is heard.
+    Outcome playFile(const QByteArray &path, std::uint64_t token, Deadline deadline);
+    Outcome playEvent(const char *eventId, std::uint64_t token, Deadline deadline);
     // Stops our sound, if a context is open at all.
     void cancel();
 
 private:
-    Outcome play(const char *key, const char *value, std::uint64_t token);
+    Outcome play(const char *key, const char *value, std::uint64_t token, Deadline deadline);
+    void waitForAnswer(ca_context *c);
     ca_context *context();
     void drop();
 
@@ -66,6 +72,12 @@ private:
     // even closing the context), so the file is not handed over again
     // until it changes.
     std::optional<FileVersion> undecodable;
+    // A file that keeps changing would cost one at each version: after a
+    // few undecodable versions, its path is handed over only when
+    // decodesAsWav() vouches for the bytes. Counted in all, not in a row:
+    // good versions in between must not open the way again.
+    QByteArray undecodablePath;
+    int undecodableVersions = 0;
 };
 
 // Whether a file is worth handing to the sound system: a regular file (after

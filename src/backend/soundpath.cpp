@@ -3,31 +3,56 @@
 #include "vesker-config.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
+
+#include <climits>
+#include <unistd.h>
 
 namespace {
-constexpr QStringView systemMedia = u"\\WINDOWS\\Media\\";
+constexpr QByteArrayView systemMedia = "\\WINDOWS\\Media\\";
+
+// The running program's folder as the kernel names it: the bytes of the
+// name, whatever they are.
+QByteArray programDirectory()
+{
+    char target[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
+    if (length > 0 && length < ssize_t(sizeof target) && target[0] == '/') {
+        const QByteArray file(target, length);
+        return file.left(qMax<qsizetype>(1, file.lastIndexOf('/')));
+    }
+    // Without /proc, Qt's answer (from the command line); it needs an
+    // application object, and would warn without one.
+    return QCoreApplication::instance() ? QFile::encodeName(QCoreApplication::applicationDirPath()) : QByteArray();
 }
 
-QString Backend::soundFilePath(QStringView sound, const QString &programDir)
+// The folder above dir, which is absolute and holds no "." or "..".
+QByteArray parentOf(QByteArray dir)
 {
-    if (sound.startsWith(systemMedia, Qt::CaseInsensitive)) {
-        const QStringView name = sound.mid(systemMedia.size());
+    while (dir.size() > 1 && dir.endsWith('/'))
+        dir.chop(1);
+    const qsizetype slash = dir.lastIndexOf('/');
+    return slash <= 0 ? QByteArray() : dir.left(slash);
+}
+}
+
+QByteArray Backend::soundFilePath(QByteArrayView sound, const QByteArray &programDir)
+{
+    if (sound.size() >= systemMedia.size()
+        && qstrnicmp(sound.data(), systemMedia.size(), systemMedia.data(), systemMedia.size()) == 0) {
+        const QByteArrayView name = sound.sliced(systemMedia.size());
         // Only a plain file name: nothing may reach outside the sound folder.
-        if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\')
             || programDir.isEmpty())
             return {};
-        return QDir::cleanPath(programDir + QLatin1String("/../" VESKER_DATA_SUBDIR "/sounds/") + name.toString());
+        return parentOf(programDir) + "/" VESKER_DATA_SUBDIR "/sounds/" + name.toByteArray();
     }
-    QString path = sound.toString();
-    path.replace(u'\\', u'/');
+    QByteArray path = sound.toByteArray();
+    path.replace('\\', '/');
     return path;
 }
 
-QString Backend::soundFilePath(QStringView sound)
+QByteArray Backend::soundFilePath(QByteArrayView sound)
 {
-    // Without an application object Qt cannot tell where the program lives
-    // (and would warn about it).
-    const QString programDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    return soundFilePath(sound, programDir);
+    return soundFilePath(sound, programDirectory());
 }

@@ -93,8 +93,9 @@ void notStarted(std::uint64_t token)
 
 using Outcome = Backend::CanberraSound::Outcome;
 
-// One sound of a request. One that starts only after the deadline (its
-// server answered late) is stopped at once, before any of it is heard, and
+// One sound of a request. The sound system starts none where its server
+// answers only after the deadline; one that starts after it all the same
+// (the server stopped in the middle of the start) is stopped at once, and
 // counts as not started.
 template<typename Play>
 Outcome startSound(Backend::CanberraSound &sound, std::uint64_t generation, Clock::time_point deadline, Play play)
@@ -121,12 +122,12 @@ bool carryOut(Backend::CanberraSound &sound, const Backend::SoundRequest &reques
     Outcome outcome = Outcome::BadSound;
     if (!request.file.isEmpty())
         outcome = startSound(sound, generation, deadline,
-                             [&](std::uint64_t token) { return sound.playFile(request.file, token); });
+                             [&](std::uint64_t token) { return sound.playFile(request.file, token, deadline); });
     // A server or device that is not there fails the default sound the same
     // way, and a hanging one would make us wait twice.
     if (outcome == Outcome::BadSound)
         outcome = startSound(sound, generation, deadline,
-                             [&](std::uint64_t token) { return sound.playEvent(defaultEvent, token); });
+                             [&](std::uint64_t token) { return sound.playEvent(defaultEvent, token, deadline); });
     return outcome == Outcome::Started;
 }
 
@@ -147,6 +148,7 @@ void serve(std::uint64_t generation)
             request = std::move(*s.mailbox);
             deadline = s.postedAt + startWithin;
             s.mailbox.reset();
+            ++s.progress.taken;
             s.working = true;
             s.workingSince = Clock::now();
         }

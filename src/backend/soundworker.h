@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 namespace Backend {
-// A request for the sound thread: the file to play (local encoding). Where
+// A request for the sound thread: the file to play (its name's bytes). Where
 // it cannot be played, or is empty (no such file), the desktop's default
 // event sound plays instead.
 struct SoundRequest
@@ -30,9 +30,10 @@ bool isBusyOrPlaying();
 // What the thread has done so far, read in one go.
 struct Progress
 {
-    unsigned long long done = 0; // requests carried out
-    bool lastStarted = false;    // whether the last of them started a sound
-    bool busy = false;           // a request is waiting or being carried out
+    unsigned long long taken = 0; // requests taken up (the newest of those waiting)
+    unsigned long long done = 0;  // requests carried out
+    bool lastStarted = false;     // whether the last of them started a sound
+    bool busy = false;            // a request is waiting or being carried out
 };
 Progress progress();
 }

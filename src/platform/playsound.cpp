@@ -4,9 +4,6 @@
 #include "soundpath.h"
 #include "soundworker.h"
 
-#include <QFile>
-#include <QString>
-
 namespace {
 Platform::Testing::PlaySoundHandler &handler()
 {
@@ -28,7 +25,7 @@ bool Platform::Testing::isSoundPlaying()
 Platform::Testing::SoundProgress Platform::Testing::soundProgress()
 {
     const Backend::SoundWorker::Progress p = Backend::SoundWorker::progress();
-    return {p.done, p.lastStarted, p.busy};
+    return {p.taken, p.done, p.lastStarted, p.busy};
 }
 
 bool PlaySoundA(const char *sound, HMODULE module, unsigned flags)
@@ -37,7 +34,7 @@ bool PlaySoundA(const char *sound, HMODULE module, unsigned flags)
         return handler()(sound, module, flags);
 
     Backend::SoundRequest request;
-    request.file = QFile::encodeName(Backend::soundFilePath(QString::fromLocal8Bit(sound)));
+    request.file = Backend::soundFilePath(sound);
     Backend::SoundWorker::post(std::move(request));
     return true;
 }

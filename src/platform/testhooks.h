@@ -24,9 +24,10 @@ bool isSoundPlaying();
 // What the sound thread has done with the requests so far.
 struct SoundProgress
 {
-    unsigned long long done = 0; // requests carried out
-    bool lastStarted = false;    // whether the last of them started a sound
-    bool busy = false;           // a request is waiting or being carried out
+    unsigned long long taken = 0; // requests the sound thread has taken up
+    unsigned long long done = 0;  // requests carried out
+    bool lastStarted = false;     // whether the last of them started a sound
+    bool busy = false;            // a request is waiting or being carried out
 };
 SoundProgress soundProgress();
 

@@ -1,24 +1,30 @@
 #!/bin/sh
-# Builds the Debian package into a temporary directory and checks what it
-# holds and what it depends on, then checks it as Debian does: lintian, the
-# hardening of the packaged binary, the manual page, changelog and copyright.
-#   package.sh BUILD_DIR VERSION SOURCE_DIR
+# Checks the Debian packages that dpkg-buildpackage made from the source
+# package: what the .deb holds and what it depends on, then as Debian does:
+# lintian on the source and the binary package, the hardening of the
+# packaged binary, the manual page, changelogs and copyright.
+#   package.sh DIR SOURCE_DIR
+# DIR holds the .dsc and the .deb; SOURCE_DIR is the checkout they come from.
 set -eu
-build=$1
-version=$2
-source=$3
+dir=$1
+source=$2
 id=org.vesker.VeskerTimer
-soundname=${VESKER_TEST_SOUND:?the file name of the end-of-set sound}
+soundname=${VESKER_TEST_SOUND:-tada.wav}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT INT TERM
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 \
-    || { cat "$out/cpack.log" >&2; fail "cpack"; }
 
-deb=$out/vesker-timer_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || { ls "$out" >&2; fail "no $(basename "$deb")"; }
+changelog=$source/debian/changelog
+version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+upstream=${version%-*}
+project=$(sed -n 's/^project(VeskerTimer VERSION \([^ ]*\)$/\1/p' "$source/CMakeLists.txt")
+[ "$upstream" = "$project" ] || fail "debian/changelog's version $version is not the project's $project"
+deb=$dir/vesker-timer_${version}_$(dpkg --print-architecture).deb
+dsc=$dir/vesker-timer_$version.dsc
+[ -f "$deb" ] || { ls "$dir" >&2; fail "no $(basename "$deb")"; }
+[ -f "$dsc" ] || { ls "$dir" >&2; fail "no $(basename "$dsc")"; }
 
 dpkg-deb -I "$deb"
 
@@ -28,6 +34,7 @@ for f in ./usr/bin/vesker \
          ./usr/share/vesker/sounds/$soundname \
          ./usr/share/man/man1/vesker.1.gz \
          ./usr/share/doc/vesker-timer/changelog.gz \
+         ./usr/share/doc/vesker-timer/changelog.Debian.gz \
          ./usr/share/doc/vesker-timer/copyright \
          ./usr/share/applications/$id.desktop \
          ./usr/share/metainfo/$id.metainfo.xml \
@@ -54,30 +61,41 @@ for pkg in qt6-qpa-plugins sound-theme-freedesktop fonts-liberation2; do
 done
 [ -z "$missing" ] || fail "the package lacks:$missing"
 
-# Every time the package holds is the one it is built for, whoever builds it
-# and whenever: SOURCE_DATE_EPOCH, else the commit's time (where the source is
-# a checkout this user may read). Each entry is owned by root.
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)}
-if [ -n "$epoch" ]; then
-    # The ar header: name (16 bytes), then the time (12), size at byte 48.
-    perl -e 'open(my $f, "<", $ARGV[0]) or die; binmode $f; read($f, my $magic, 8);
-             while (read($f, my $h, 60) == 60) {
-                 my ($name, $time, $size) = (substr($h, 0, 16), substr($h, 16, 12), substr($h, 48, 10));
-                 $name =~ s/\s+$//; printf "%s %d\n", $name, $time; seek($f, $size + $size % 2, 1);
-             }' "$deb" >"$out/members"
-    [ "$(cut -d' ' -f1 "$out/members" | tr '\n' ' ')" = "debian-binary control.tar.gz data.tar.gz " ] \
-        || fail "ar members: $(cat "$out/members")"
-    awk -v t="$epoch" '$2 != t' "$out/members" >"$out/wrong"
-    [ ! -s "$out/wrong" ] || fail "ar members not dated $epoch: $(cat "$out/wrong")"
-    when=$(TZ=UTC0 date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
-    for member in control.tar.gz data.tar.gz; do
-        ar p "$deb" "$member" | TZ=UTC0 tar -tzv --full-time \
-            | awk -v w="$when" '$2 != "root/root" || $4 " " $5 != w' >"$out/wrong"
-        [ ! -s "$out/wrong" ] || fail "$member entries not root's of $when: $(head -n 5 "$out/wrong")"
-    done
-else
-    echo "package times not checked: no SOURCE_DATE_EPOCH and no commit to read"
-fi
+# Every time the package holds is the changelog's (SOURCE_DATE_EPOCH, which
+# dpkg-buildpackage takes from it), whoever builds it and whenever: the ar
+# members carry it, no tar entry is newer, and each entry is root's.
+epoch=$(dpkg-parsechangelog -l "$changelog" -S Timestamp)
+# The ar header: name (16 bytes), then the time (12), size at byte 48.
+perl -e 'open(my $f, "<", $ARGV[0]) or die; binmode $f; read($f, my $magic, 8);
+         while (read($f, my $h, 60) == 60) {
+             my ($name, $time, $size) = (substr($h, 0, 16), substr($h, 16, 12), substr($h, 48, 10));
+             $name =~ s/\s+$//; printf "%s %d\n", $name, $time; seek($f, $size + $size % 2, 1);
+         }' "$deb" >"$out/members"
+cut -d' ' -f1 "$out/members" | tr '\n' ' ' >"$out/names"
+grep -qxE 'debian-binary control\.tar\.[a-z]+ data\.tar\.[a-z]+ ' "$out/names" \
+    || fail "ar members: $(cat "$out/members")"
+awk -v t="$epoch" '$2 != t' "$out/members" >"$out/wrong"
+[ ! -s "$out/wrong" ] || fail "ar members not dated $epoch: $(cat "$out/wrong")"
+for member in $(cat "$out/names"); do
+    [ "$member" != debian-binary ] || continue
+    # tar tells the compression from the file's first bytes.
+    ar p "$deb" "$member" >"$out/$member"
+    tar -t --numeric-owner --full-time -v -f "$out/$member" >"$out/entries" \
+        || fail "tar cannot list $member"
+    awk '$2 != "0/0"' "$out/entries" >"$out/wrong"
+    [ ! -s "$out/wrong" ] || fail "$member entries not root's: $(head -n 5 "$out/wrong")"
+done
+# tar prints local times; the entries' own seconds are compared instead.
+dpkg-deb --fsys-tarfile "$deb" | perl -e '
+    binmode STDIN; my $bad = 0;
+    while (read(STDIN, my $h, 512) == 512) {
+        last if $h =~ /^\0*$/;
+        my $name = unpack("Z100", $h); my $size = oct(unpack("x124 Z12", $h));
+        my $mtime = oct(unpack("x136 Z12", $h));
+        if ($mtime > $ARGV[0]) { print "$name $mtime\n"; $bad = 1 }
+        my $skip = ($size + 511) & ~511; read(STDIN, my $d, $skip) if $skip;
+    }
+    exit $bad' "$epoch" >"$out/wrong" || fail "entries newer than $epoch: $(head -n 5 "$out/wrong")"
 
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root
@@ -112,26 +130,30 @@ while read -r soname path; do
     grep -qxF "$pkg" "$out/depends" || fail "Depends lacks $pkg, which holds $soname: $(field Depends)"
 done <"$out/libraries"
 
-# The overrides for this lintian, where it knows the tag they name.
-overrides=./usr/share/lintian/overrides/vesker-timer
-if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
-    grep -qxF "$overrides" "$out/contents" || fail "the package lacks $overrides"
-else
-    ! grep -qxF "$overrides" "$out/contents" || fail "$overrides names a tag this lintian does not know"
-fi
-
-# lintian: no error and no warning. Infos and pedantic notes are listed. As
-# root it warns about running as root; that line says nothing about the package.
+# lintian on the source and the binary package, pedantic notes and infos
+# included: no tag at all. Each tag that stays is overridden, with its
+# reason, in debian/. As root it warns about running as root; that line says
+# nothing about the package.
 lintian_rc=0
-lintian --no-cfg --pedantic -I --fail-on none "$deb" >"$out/lintian" 2>&1 || lintian_rc=$?
-grep -v '^running with root privileges is not recommended!$' "$out/lintian" >"$out/tags" || true
+lintian --no-cfg --pedantic --display-info --fail-on none "$dsc" "$deb" >"$out/lintian" 2>&1 || lintian_rc=$?
+grep -v '^running with root privileges is not recommended!$' "$out/lintian" >"$out/all-tags" || true
+# The few tags that hang on which release's lintian judges are named, with
+# their reason, and not counted (lintian-by-release).
+grep -v '^#' "$(dirname "$0")/lintian-by-release" | grep . >"$out/by-release"
+awk -F'\t' 'NR == FNR { reason[$1] = $2; next }
+     { tag = $0; sub(/^[A-Z]: [^:]*: /, "", tag); sub(/ .*/, "", tag) }
+     tag in reason { print "  " $0 " (" reason[tag] ")" > "/dev/stderr"; next } { print }' \
+    "$out/by-release" "$out/all-tags" >"$out/tags" 2>"$out/release-tags"
+if [ -s "$out/release-tags" ]; then
+    echo "lintian, tags this release's lintian gives and Debian 12's tools need:"; cat "$out/release-tags"
+fi
 if [ -s "$out/tags" ]; then
     echo "lintian:"; sed 's/^/  /' "$out/tags"
 else
     echo "lintian: no tags"
 fi
 [ "$lintian_rc" -eq 0 ] || fail "lintian exited with $lintian_rc"
-! grep -q '^[EW]: ' "$out/tags" || fail "lintian reports errors or warnings (above)"
+[ ! -s "$out/tags" ] || fail "lintian reports tags (above)"
 
 # Hardening of the binary as packaged (stripped). Control-flow protection
 # needs every object linked in to carry it; where the C library's own start
@@ -163,9 +185,12 @@ else
     echo "hardening not checked: this build type is not hardened"
 fi
 
-# The changelog is the native package's, for this version.
+# The Debian changelog is debian/changelog; the upstream one is the
+# project's, for its version.
+head=$(gzip -dc "$doc/changelog.Debian.gz" | head -n 1)
+[ "$head" = "vesker-timer ($version) unstable; urgency=medium" ] || fail "changelog.Debian starts: $head"
 head=$(gzip -dc "$doc/changelog.gz" | head -n 1)
-[ "$head" = "vesker-timer ($version) unstable; urgency=medium" ] || fail "changelog starts: $head"
+[ "$head" = "vesker-timer ($upstream) unstable; urgency=medium" ] || fail "changelog starts: $head"
 
 # The copyright file is machine-readable and its licence text is LICENSE's.
 [ "$(head -n 1 "$doc/copyright")" = \

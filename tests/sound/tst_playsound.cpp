@@ -26,6 +26,12 @@
 
 namespace {
 const char *const shippedPath = chimeFormPath;
+
+// Where the back-end finds the shipped chime.
+QString shippedFile()
+{
+    return QFile::decodeName(Backend::soundFilePath(shippedPath));
+}
 constexpr unsigned playFlags = SND_FILENAME | SND_ASYNC;
 
 QByteArray wavHeader(int channels, qint64 dataBytes)
@@ -266,7 +272,7 @@ private:
 
 void TestPlaySound::initTestCase()
 {
-    oursBytes = WavFile::read(Backend::soundFilePath(QString::fromLatin1(shippedPath))).dataBytes;
+    oursBytes = WavFile::read(shippedFile()).dataBytes;
 
     // What the theme's "complete" sound decodes to, played by its path.
     QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts);
@@ -286,42 +292,51 @@ void TestPlaySound::initTestCase()
 
 void TestPlaySound::mapping_data()
 {
-    QTest::addColumn<QString>("sound");
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("programDir");
+    QTest::addColumn<QByteArray>("sound");
+    QTest::addColumn<QByteArray>("file");
 
-    const QString media = "/opt/vt/share/vesker/sounds/";
-    const QString name = chimeFileName;
-    QTest::newRow("program's sound") << QString::fromLatin1(chimeFormPath) << media + name;
-    QTest::newRow("any case") << "\\windows\\MEDIA\\" + name << media + name;
-    QTest::newRow("name kept as given") << "\\WINDOWS\\Media\\Chord Two.WAV" << media + "Chord Two.WAV";
-    QTest::newRow("no name") << "\\WINDOWS\\Media\\" << QString();
-    QTest::newRow("dot") << "\\WINDOWS\\Media\\." << QString();
-    QTest::newRow("dot dot") << "\\WINDOWS\\Media\\.." << QString();
-    QTest::newRow("climbs out") << "\\WINDOWS\\Media\\..\\..\\etc\\passwd" << QString();
-    QTest::newRow("sub folder") << "\\WINDOWS\\Media\\sub\\" + name << QString();
-    QTest::newRow("slash in name") << "\\WINDOWS\\Media\\../" + name << QString();
-    QTest::newRow("other rooted path") << "\\sounds\\bell.wav"
-                                       << "/sounds/bell.wav";
-    QTest::newRow("relative path") << "sounds\\bell.wav"
-                                   << "sounds/bell.wav";
-    QTest::newRow("not the media folder") << "\\WINDOWS\\Media" + name << "/WINDOWS/Media" + name;
-    QTest::newRow("native path") << "/usr/share/x.wav"
-                                 << "/usr/share/x.wav";
-    QTest::newRow("empty") << "" << QString();
+    const QByteArray bin = "/opt/vt/bin", media = "/opt/vt/share/vesker/sounds/";
+    const QByteArray name = chimeFileName.toUtf8();
+    QTest::newRow("program's sound") << bin << QByteArray(chimeFormPath) << media + name;
+    QTest::newRow("any case") << bin << "\\windows\\MEDIA\\" + name << media + name;
+    QTest::newRow("name kept as given") << bin << QByteArray("\\WINDOWS\\Media\\Chord Two.WAV")
+                                        << media + "Chord Two.WAV";
+    // File names are bytes: none of them is lost to a text conversion.
+    QTest::newRow("folder not UTF-8") << QByteArray("/opt/v\xe9t\xff/bin") << QByteArray(chimeFormPath)
+                                      << "/opt/v\xe9t\xff/share/vesker/sounds/" + name;
+    QTest::newRow("name not UTF-8") << bin << QByteArray("\\WINDOWS\\Media\\d\xe9j\xe0.wav")
+                                    << media + "d\xe9j\xe0.wav";
+    QTest::newRow("path not UTF-8") << bin << QByteArray("/home/\xe9t\xe9\\bell.wav")
+                                    << QByteArray("/home/\xe9t\xe9/bell.wav");
+    QTest::newRow("program in /") << QByteArray("/") << QByteArray(chimeFormPath) << "/share/vesker/sounds/" + name;
+    QTest::newRow("no program folder") << QByteArray() << QByteArray(chimeFormPath) << QByteArray();
+    QTest::newRow("no name") << bin << QByteArray("\\WINDOWS\\Media\\") << QByteArray();
+    QTest::newRow("dot") << bin << QByteArray("\\WINDOWS\\Media\\.") << QByteArray();
+    QTest::newRow("dot dot") << bin << QByteArray("\\WINDOWS\\Media\\..") << QByteArray();
+    QTest::newRow("climbs out") << bin << QByteArray("\\WINDOWS\\Media\\..\\..\\etc\\passwd") << QByteArray();
+    QTest::newRow("sub folder") << bin << "\\WINDOWS\\Media\\sub\\" + name << QByteArray();
+    QTest::newRow("slash in name") << bin << "\\WINDOWS\\Media\\../" + name << QByteArray();
+    QTest::newRow("other rooted path") << bin << QByteArray("\\sounds\\bell.wav") << QByteArray("/sounds/bell.wav");
+    QTest::newRow("relative path") << bin << QByteArray("sounds\\bell.wav") << QByteArray("sounds/bell.wav");
+    QTest::newRow("not the media folder") << bin << "\\WINDOWS\\Media" + name << "/WINDOWS/Media" + name;
+    QTest::newRow("native path") << bin << QByteArray("/usr/share/x.wav") << QByteArray("/usr/share/x.wav");
+    QTest::newRow("empty") << bin << QByteArray() << QByteArray();
 }
 
 void TestPlaySound::mapping()
 {
-    QFETCH(QString, sound);
-    QFETCH(QString, file);
-    QCOMPARE(Backend::soundFilePath(sound, "/opt/vt/bin"), file);
+    QFETCH(QByteArray, programDir);
+    QFETCH(QByteArray, sound);
+    QFETCH(QByteArray, file);
+    QCOMPARE(Backend::soundFilePath(sound, programDir), file);
 }
 
 // The chime the build ships, where the program (and every test in bin/)
 // looks for it.
 void TestPlaySound::shippedSound()
 {
-    const QString file = Backend::soundFilePath(QString::fromLatin1(shippedPath));
+    const QString file = shippedFile();
     QCOMPARE(QFileInfo(file).canonicalFilePath(),
              QFileInfo(QCoreApplication::applicationDirPath() + "/../share/vesker/sounds/" + chimeFileName)
                  .canonicalFilePath());
@@ -416,14 +431,14 @@ void TestPlaySound::play()
         // The header promises a second of sound; not one sample follows.
         QVERIFY(scene.write("fixture.wav", wavHeader(1, 88200)));
     } else if (fixture == "link") {
-        QVERIFY(QFile::link(Backend::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
+        QVERIFY(QFile::link(shippedFile(), fixtureFile));
     } else if (fixture == "unreadable") {
         // Root reads a file whatever its mode, so then the probe runs as
         // "nobody".
         if (geteuid() == 0)
             scene.runAs = 65534;
         // The shipped sound: it would play if it could be read.
-        QVERIFY(QFile::copy(Backend::soundFilePath(QString::fromLatin1(shippedPath)), fixtureFile));
+        QVERIFY(QFile::copy(shippedFile(), fixtureFile));
         QVERIFY(QFile::setPermissions(fixtureFile, {}));
     }
     if (heard == "theme" && themeBytes < 0)
@@ -472,44 +487,81 @@ void TestPlaySound::undecodableFile_data()
     QTest::addColumn<QString>("fixture"); // what each file holds
     QTest::addColumn<int>("files");       // how many of them, played in turn
     QTest::addColumn<int>("requests");    // requests for each
+    QTest::addColumn<bool>("changing");   // another version of the file before each request
 
     // Each a play of the theme sound, which costs a sanitized build a
     // quarter of a second.
-    QTest::newRow("random bytes") << "random" << 1 << 200;
-    QTest::newRow("WAV with rate 0") << "rate 0" << 1 << 100;
+    QTest::newRow("random bytes") << "random" << 1 << 200 << false;
+    QTest::newRow("WAV with rate 0") << "rate 0" << 1 << 100 << false;
     // Each is another file: none of them gets as far as the sound system.
-    QTest::newRow("empty files") << "empty" << 100 << 1;
+    QTest::newRow("empty files") << "empty" << 100 << 1 << false;
+    // One file rewritten before every chime: each version is new to the
+    // sound system, and none may cost a descriptor for good.
+    QTest::newRow("changing random bytes") << "random" << 1 << 60 << true;
+    QTest::newRow("changing WAV with rate 0") << "rate 0" << 1 << 60 << true;
+    // RIFF pads a chunk of odd length; libcanberra's reader does not skip
+    // the pad byte, and fails on the chunks after it.
+    QTest::newRow("changing WAV with an odd chunk") << "odd chunk" << 1 << 60 << true;
+    QTest::newRow("random bytes and the chime in turn") << "random or chime" << 1 << 60 << true;
 }
 
 // A file the sound system cannot decode gets the default sound every time,
-// and chime after chime costs no descriptor: the real file plays after it.
+// and chime after chime costs no descriptor, however often the file
+// changes: the real file plays after it.
 void TestPlaySound::undecodableFile()
 {
     QFETCH(QString, fixture);
     QFETCH(int, files);
     QFETCH(int, requests);
+    QFETCH(bool, changing);
     if (themeBytes < 0)
         QSKIP("the freedesktop sound theme is not installed");
 
-    QByteArray bytes;
-    if (fixture == "random") {
-        QRandomGenerator random(27);
-        bytes.resize(40000);
-        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    } else if (fixture == "rate 0") {
-        bytes = wavHeader(1, 44100 * 2) + QByteArray(44100 * 2, '\x10');
-        qToLittleEndian<quint32>(0, bytes.data() + 24);
-        qToLittleEndian<quint32>(0, bytes.data() + 28);
-    }
+    QFile shipped(shippedFile());
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    const QByteArray chime = shipped.readAll();
+    // The n-th version of the file.
+    const auto version = [&fixture, &chime](int n) {
+        QByteArray bytes;
+        if (fixture == "random" || (fixture == "random or chime" && n % 2 == 0)) {
+            QRandomGenerator random(27 + n);
+            bytes.resize(40000);
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        } else if (fixture == "random or chime") {
+            bytes = chime;
+        } else if (fixture == "odd chunk") {
+            const QByteArray header = wavHeader(1, 44100 * 2);
+            bytes = header.first(12) + QByteArray("LIST\3\0\0\0abc\0", 12) + header.sliced(12)
+                + QByteArray(44100 * 2, char(n));
+            qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+        } else if (fixture == "rate 0") {
+            bytes = wavHeader(1, 44100 * 2) + QByteArray(44100 * 2, char(n));
+            qToLittleEndian<quint32>(0, bytes.data() + 24);
+            qToLittleEndian<quint32>(0, bytes.data() + 28);
+        }
+        return bytes;
+    };
     Scene scene;
     QStringList args;
     for (int file = 0; file < files; ++file) {
         const QString name = QStringLiteral("bad%1.wav").arg(file);
-        QVERIFY(scene.write(name, bytes));
-        for (int request = 0; request < requests; ++request)
+        QVERIFY(scene.write(name, version(0)));
+        for (int request = 0; request < requests; ++request) {
             args << hex(playFlags) << scene.path(name);
+            if (changing) {
+                QVERIFY(QDir(scene.dirPath()).mkpath("versions"));
+                QVERIFY(scene.write("versions/" + QString::number(request), version(request)));
+            }
+        }
     }
-    args << hex(playFlags) << QString::fromLatin1(shippedPath);
+    if (changing) {
+        // The last version is the chime: a good sound still plays there.
+        QVERIFY(scene.write("versions/" + QString::number(requests), chime));
+        scene.env.insert("VESKER_PROBE_VERSIONS", scene.path("versions"));
+        args << hex(playFlags) << scene.path("bad0.wav");
+    } else {
+        args << hex(playFlags) << QString::fromLatin1(shippedPath);
+    }
     const qsizetype total = args.size() / 2;
 
     const Outcome o = scene.run(args);
@@ -523,11 +575,13 @@ void TestPlaySound::undecodableFile()
     // Counted after the first: that one may load what stays loaded. The
     // driver closes each stream the next request cut short on a thread of
     // its own, so under load a few may still be open: the fewest of the
-    // last 50 counts.
+    // last 50 (or of the last quarter) counts.
     const int first = o.openFiles.first();
-    const QList<int> tail = o.openFiles.sliced(total - 51, 50);
+    const qsizetype tailLength = qMin<qsizetype>(50, total / 4);
+    const QList<int> tail = o.openFiles.sliced(total - 1 - tailLength, tailLength);
     const int last = *std::min_element(tail.cbegin(), tail.cend());
-    qInfo("open files after the first bad request: %d; the fewest after the last 50: %d", first, last);
+    qInfo("open files after the first bad request: %d; the fewest after the last %lld: %d", first,
+          qlonglong(tailLength), last);
     QVERIFY2(last <= first + 8, qPrintable(QStringLiteral("%1 open files, %2 after the first").arg(last).arg(first)));
 }
 

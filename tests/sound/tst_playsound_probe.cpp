@@ -13,6 +13,9 @@
 // 30 s).
 // VESKER_PROBE_WAIT_MS (default 30000) bounds the wait for each request;
 // one not carried out by then reports started 0.
+// VESKER_PROBE_VERSIONS=DIR: before the n-th request (from 0), the file
+// DIR/n, where there is one, is renamed onto that request's path: a sound
+// file that changes between requests, each version another file.
 
 #include "playsound.h"
 #include "testhooks.h"
@@ -22,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtCore/qtestsupport_core.h>
+
+#include <cstdio>
 
 namespace {
 QByteArray startupMessages;
@@ -52,9 +57,15 @@ int main(int argc, char *argv[])
     const int wait = qEnvironmentVariableIsSet("VESKER_PROBE_WAIT_MS")
         ? qEnvironmentVariableIntValue("VESKER_PROBE_WAIT_MS")
         : 30000;
+    const QByteArray versions = qgetenv("VESKER_PROBE_VERSIONS");
     for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
         const unsigned flags = args.at(i).toUInt(nullptr, 16);
         const QByteArray path = args.at(i + 1).toLocal8Bit();
+        if (!versions.isEmpty()) {
+            const QByteArray version = versions + '/' + QByteArray::number((i - 2) / 2);
+            if (QFile::exists(QFile::decodeName(version)) && std::rename(version.constData(), path.constData()) != 0)
+                return 4;
+        }
         const unsigned long long doneBefore = Platform::Testing::soundProgress().done;
         QElapsedTimer clock;
         clock.start();

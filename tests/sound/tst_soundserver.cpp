@@ -230,7 +230,7 @@ void TestSoundServer::initTestCase()
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("PULSE_COOKIE");
 
-    const WavFile chime = WavFile::read(Backend::soundFilePath(QString::fromLatin1(chimePath)));
+    const WavFile chime = WavFile::read(QFile::decodeName(Backend::soundFilePath(chimePath)));
     QVERIFY(chime.rate > 0);
     chimeSeconds = loudSeconds(chime.firstChannel(), chime.rate);
     QVERIFY2(chimeSeconds > 0.5, qPrintable(QString::number(chimeSeconds)));
@@ -465,7 +465,7 @@ bool TestSoundServer::play(FormFixture &f, Player player, QList<qint16> *heard, 
     } else if (player == Player::FreshProgram) {
         other.start(VESKER_SOUND_PROBE, {dir.filePath("report"), "20001", chimePath});
     } else {
-        other.start("paplay", {"--property=media.role=event", Backend::soundFilePath(QString::fromLatin1(chimePath))});
+        other.start("paplay", {"--property=media.role=event", QFile::decodeName(Backend::soundFilePath(chimePath))});
     }
     if (player != Player::Window && !other.waitForStarted(10000))
         return fail(other.program() + " could not be started: " + other.errorString());
@@ -744,22 +744,24 @@ void TestSoundServer::hangingServerKeepsWindowAnswering()
 void TestSoundServer::lateChimeIsDropped_data()
 {
     QTest::addColumn<bool>("pastTimeOut");
-    QTest::newRow("answers again after 5 s") << false;
-    QTest::newRow("answers again after the client gave up") << true;
+    QTest::addColumn<bool>("askedMeanwhile"); // a second chime asked for while the first waits
+    QTest::newRow("answers again after 5 s") << false << false;
+    QTest::newRow("answers again after the client gave up") << true << false;
+    QTest::newRow("another chime asked for meanwhile") << false << true;
 }
 
 // A server that stops answering just as a chime is requested and answers
-// again later: that chime, whose moment is gone, is not started (or stopped
-// as it starts), and the next one is heard in full. Past its time-out
-// (30 s in the client library) the request is given up on while the server
-// still hangs: the sound thread waited on it once, not once more for the
-// default sound or a new connection.
-// What the sink's monitor records here cannot show how much of a stopped
-// stream was heard: the null sink renders the time it was stopped all at
-// once when it goes on, faster than a device would play it.
+// again later: that chime, whose moment is gone, makes no sound at all, and
+// the next one is heard in full. Past its time-out (30 s in the client
+// library) the request is given up on while the server still hangs: the
+// sound thread waited on it once, not once more for the default sound or a
+// new connection. A chime asked for while the first one waits is as late
+// when the thread comes to it: its few seconds count from the request, so
+// it is dropped too.
 void TestSoundServer::lateChimeIsDropped()
 {
     QFETCH(bool, pastTimeOut);
+    QFETCH(bool, askedMeanwhile);
     if (!ensureServer())
         return;
     Platform::Testing::setPlaySoundHandler(nullptr);
@@ -769,16 +771,25 @@ void TestSoundServer::lateChimeIsDropped()
         return;
     QVERIFY2(heard > 0, "no chime before the server hung");
 
+    SinkRecording recording(*server);
+    QString why;
+    QVERIFY2(recording.start(&why), qPrintable(why));
     QVERIFY(server->pause());
     auto resume = qScopeGuard([this] { server->resume(); });
-    const unsigned long long before = Platform::Testing::soundProgress().done;
-    const auto carriedOut = [before] {
+    const Platform::Testing::SoundProgress before = Platform::Testing::soundProgress();
+    const unsigned long long requests = askedMeanwhile ? 2 : 1;
+    const auto carriedOut = [&before, requests] {
         const Platform::Testing::SoundProgress p = Platform::Testing::soundProgress();
-        return !p.busy && p.done > before;
+        return !p.busy && p.done >= before.done + requests;
     };
     QElapsedTimer held;
     held.start();
     PlaySoundA(chimePath, nullptr, SND_FILENAME | SND_ASYNC);
+    if (askedMeanwhile) {
+        // Once the thread is on the first one, held up by the server.
+        QTRY_VERIFY_WITH_TIMEOUT(Platform::Testing::soundProgress().taken > before.taken, 10000);
+        PlaySoundA(chimePath, nullptr, SND_FILENAME | SND_ASYNC);
+    }
     if (pastTimeOut) {
         // Twice the time-out would be 60 s.
         QVERIFY2(QTest::qWaitFor(carriedOut, 45000), "the sound thread still waited on the server after 45 s");
@@ -793,10 +804,20 @@ void TestSoundServer::lateChimeIsDropped()
     QVERIFY(server->resume());
     QTRY_VERIFY_WITH_TIMEOUT(carriedOut(), 40000);
     QCOMPARE(Platform::Testing::soundProgress().lastStarted, false);
-    // Stopped before the request counted as carried out.
     QVERIFY2(!Platform::Testing::isSoundPlaying(), "the late chime plays");
 
-    if (!requestAndHear(chimePath, &heard) || !heardWholeChime(heard))
+    // The next chime, recorded on the same recording, half a second apart:
+    // anything of the dropped one would stand before it.
+    QTest::qWait(500);
+    if (!requestChime())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
+    heard = loudSeconds(recording.stop(), 44100);
+    QVERIFY2(heard < chimeSeconds + 0.25,
+             qPrintable(QStringLiteral("heard %1 s for the %2 s of the next chime: the dropped one was heard too")
+                            .arg(heard)
+                            .arg(chimeSeconds)));
+    if (!heardWholeChime(heard))
         return;
 }
 
@@ -864,7 +885,7 @@ void TestSoundServer::repairedFileIsHeard()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
 
-    QFile chime(Backend::soundFilePath(QString::fromLatin1(chimePath)));
+    QFile chime(QFile::decodeName(Backend::soundFilePath(chimePath)));
     QVERIFY(chime.open(QIODevice::ReadOnly));
     const QByteArray sound = chime.readAll();
     QVERIFY(file.open(QIODevice::WriteOnly)); // the same file, emptied

@@ -1,14 +1,19 @@
 #pragma once
 
-// A copy of the program whose Qt looks for its plugins in a folder of the
-// test's (through a qt.conf beside it, as a relocated Qt does): the system's
-// plugins less the Wayland platform ones, as on a system without
-// qt6-wayland.
+// Copies of the program in folders of a test's own.
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <unistd.h>
+
+// A copy of the program whose Qt looks for its plugins in a folder of the
+// test's (through a qt.conf beside it, as a relocated Qt does): the system's
+// plugins less the Wayland platform ones, as on a system without
+// qt6-wayland.
 class ProgramWithoutWaylandPlugin
 {
 public:
@@ -45,5 +50,54 @@ public:
 
 private:
     QTemporaryDir folder;
+    QString path;
+};
+
+// A copy of the program installed under a folder of the test's, laid out as
+// an install is (bin/ and share/vesker/sounds/), whose name is given as
+// bytes: any bytes a file name may hold, valid UTF-8 or not. It runs by a
+// link of a plain name to that folder; the kernel resolves it, so the
+// program finds itself under the folder's own name. The folder is renamed
+// back before it is removed, as Qt cannot name it.
+class InstalledCopy
+{
+public:
+    InstalledCopy(const QString &program, const QString &soundFolder, const QByteArray &folderName)
+    {
+        const QDir root(folder.path());
+        if (!folder.isValid() || !root.mkpath("staged/bin") || !root.mkpath("staged/share/vesker/sounds"))
+            return;
+        const QDir sounds(soundFolder);
+        for (const QString &sound : sounds.entryList(QDir::Files)) {
+            if (!QFile::copy(sounds.filePath(sound), root.filePath("staged/share/vesker/sounds/") + sound))
+                return;
+        }
+        if (!QFile::copy(program, root.filePath("staged/bin/vesker")))
+            return;
+        staged = QFile::encodeName(root.filePath("staged"));
+        named = QFile::encodeName(folder.path()) + '/' + folderName;
+        if (::rename(staged.constData(), named.constData()) != 0) {
+            named.clear();
+            return;
+        }
+        if (::symlink(named.constData(), QFile::encodeName(root.filePath("run")).constData()) == 0)
+            path = root.filePath("run/bin/vesker");
+    }
+
+    ~InstalledCopy()
+    {
+        if (!named.isEmpty())
+            ::rename(named.constData(), staged.constData());
+    }
+
+    InstalledCopy(const InstalledCopy &) = delete;
+    InstalledCopy &operator=(const InstalledCopy &) = delete;
+
+    // Empty when the copy could not be made.
+    QString program() const { return path; }
+
+private:
+    QTemporaryDir folder;
+    QByteArray staged, named;
     QString path;
 };
