@@ -190,15 +190,17 @@ void TestNoDisplay::startWithSilentServers_data()
     const QString session = QStringLiteral("graphical session");
     const QStringList both = {session, "cannot be opened", "no Wayland compositor answers"};
     const QStringList silentX = {session, "does not answer"};
-    // Seconds: the X server's second, the compositor's three where the start
-    // rests on it, and a loaded machine's start (the minute expectOneLine
-    // allows is for a hang); with DISPLAY alone, the twelve seconds the
-    // watch gives an X server that says nothing.
+    // Seconds: the X server's second and the compositor's three where the
+    // start rests on them, with room for a start on a machine with every
+    // core busy (the minute expectOneLine allows is for a hang; the deadlines
+    // themselves are tested where the test controls the servers'
+    // timing, in tst_windowchoice); with DISPLAY alone, the twelve seconds the watch
+    // gives an X server that says nothing.
     QTest::newRow("silent compositor alone")
-        << QString() << true << QStringList({session, "no Wayland compositor answers"}) << 8;
-    QTest::newRow("silent compositor, DISPLAY without a server") << QString("none") << true << both << 8;
-    QTest::newRow("silent compositor and silent X server") << QString("silent") << true << both << 8;
-    QTest::newRow("silent compositor and stopped Xvfb") << QString("stopped") << true << both << 8;
+        << QString() << true << QStringList({session, "no Wayland compositor answers"}) << 20;
+    QTest::newRow("silent compositor, DISPLAY without a server") << QString("none") << true << both << 20;
+    QTest::newRow("silent compositor and silent X server") << QString("silent") << true << both << 20;
+    QTest::newRow("silent compositor and stopped Xvfb") << QString("stopped") << true << both << 20;
     QTest::newRow("silent X server alone") << QString("silent") << false << silentX << 40;
     QTest::newRow("stopped Xvfb alone") << QString("stopped") << false << silentX << 40;
 }
