@@ -27,19 +27,14 @@ static QStringList point(QPoint p)
 
 // A left-button drag from `from` by `by`, through the X server as a user's.
 // (No --sync: xdotool waits for ever when the pointer is already there.)
-// The button is let go only once openbox has handled the moves: openbox
-// under load drops a drag whose button it finds up by the time it reads the
-// press.
 static void drag(QPoint from, QPoint by)
 {
     const QString b = "1";
     QStringList args;
     args << "mousemove" << point(from) << "mousedown" << b;
     // In steps, as a hand moves: past openbox's drag threshold, then on.
-    args << "mousemove" << point(from + by / 4) << "mousemove" << point(from + by);
+    args << "mousemove" << point(from + by / 4) << "mousemove" << point(from + by) << "mouseup" << b;
     xdotool(args);
-    roundTripThroughWindowManager();
-    xdotool({"mouseup", b});
 }
 
 static void doubleClick(QPoint at)
@@ -141,15 +136,14 @@ void TestWindowFrame::draggingTheFrameKeepsTheSize()
 
     // The same drag does resize a sizeable frame, so it did reach the
     // frame's resize area. The new hints first reach the X server (and with
-    // them openbox, before anything sent later). openbox under load drops
-    // many a synthetic drag (up to half, seen with every core busy), so one
-    // seen dropped is made again. On an idle machine too, openbox has been
-    // seen to drop the first twenty or so diagonal drags from the corner
-    // after the switch, so the bound is wide: each try costs a round trip.
+    // them openbox, before anything sent later). openbox passes over the
+    // corner's outward drags for a while after the switch (a second or more
+    // on Debian 12, however few or many are sent, and longer on Debian
+    // testing), so here the drag is made again on each look, each look after
+    // a round trip through openbox, within a bound that only catches a hang.
     f.window->setBorderStyle(TForm::bsSizeable);
     VERIFY_WITHIN(!xprop(f.window, "WM_NORMAL_HINTS").contains("resize increment"), 30000);
-    QVERIFY(actUntilWindowManagerDid(
-        attempt, [&] { return serverSize(f.window) != size; }, 200));
+    VERIFY_WITHIN((attempt(), roundTripThroughWindowManager(), serverSize(f.window) != size), 60000);
     VERIFY_WITHIN(f.window->size() != size, 30000);
 }
 

@@ -531,8 +531,11 @@ void TestWindowChoice::choiceInDesktopSession()
     QTRY_VERIFY2(published, qPrintable(session.log()));
     QCOMPARE(helper.shown.platform, expected);
     // The choice waits for Xft.dpi only where it rests on it, and then no
-    // longer than its three seconds (a loaded machine's slack aside).
-    if (xScalesItself && (late || xftDpi == 0))
+    // longer than its three seconds (a loaded machine's slack aside). It
+    // rests on it wherever XWayland's screen is in the output's pixels:
+    // where the test sets it so, and by default from KWin 6 on.
+    const bool xInDevicePixels = scale != 1.0 && session.xScreenSize() == session.logicalSize() * scale;
+    if (xInDevicePixels && (late || xftDpi == 0))
         QVERIFY2(helper.waitedMs > 0 && helper.waitedMs < 6000, qPrintable(QString::number(helper.waitedMs)));
     else
         QCOMPARE(helper.waitedMs, 0);
