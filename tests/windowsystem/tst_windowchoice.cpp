@@ -534,7 +534,9 @@ void TestWindowChoice::choiceInDesktopSession()
     // longer than its three seconds (a loaded machine's slack aside). It
     // rests on it wherever XWayland's screen is in the output's pixels:
     // where the test sets it so, and by default from KWin 6 on.
-    const bool xInDevicePixels = scale != 1.0 && session.xScreenSize() == session.logicalSize() * scale;
+    // (GNOME's settings daemon publishes it before the program starts.)
+    const bool xInDevicePixels = desktop == DesktopSession::Kde && scale != 1.0
+        && session.xScreenSize() == session.logicalSize() * scale;
     if (xInDevicePixels && (late || xftDpi == 0))
         QVERIFY2(helper.waitedMs > 0 && helper.waitedMs < 6000, qPrintable(QString::number(helper.waitedMs)));
     else
