@@ -4,8 +4,6 @@
 #include "soundidentity.h"
 #include "wavcheck.h"
 
-#include <algorithm>
-#include <cstring>
 #include <mutex>
 
 #include <dlfcn.h>
@@ -95,41 +93,6 @@ Backend::CanberraSound::Outcome outcomeOf(int error)
 bool contextIsLost(int error)
 {
     return error != CA_SUCCESS && error != CA_ERROR_IO;
-}
-
-// Whether a RIFF WAVE file holds at least one frame of samples; *isWav says
-// whether it is one at all.
-bool wavHasSamples(int fd, off_t fileSize, bool *isWav)
-{
-    unsigned char head[12];
-    *isWav = false;
-    if (pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) || std::memcmp(head, "RIFF", 4) != 0
-        || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return false;
-    *isWav = true;
-    const auto field = [](const unsigned char *p, int n) {
-        std::uint32_t v = 0;
-        for (int k = n - 1; k >= 0; --k)
-            v = v << 8 | p[k];
-        return v;
-    };
-    std::uint32_t frameBytes = 1;
-    off_t at = 12;
-    for (int chunks = 0; chunks < 256 && at + 8 <= fileSize; ++chunks) {
-        unsigned char chunk[24];
-        const ssize_t got = pread(fd, chunk, sizeof chunk, at);
-        if (got < 8)
-            return false;
-        const std::uint32_t size = field(chunk + 4, 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && got >= 8 + 14)
-            frameBytes = std::max<std::uint32_t>(1, field(chunk + 8 + 12, 2));
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            const off_t present = std::min<off_t>(size, fileSize - (at + 8));
-            return present >= off_t(frameBytes);
-        }
-        at += 8 + off_t(size) + (size & 1);
-    }
-    return false;
 }
 }
 

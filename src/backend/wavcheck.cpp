@@ -1,5 +1,6 @@
 #include "wavcheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -71,4 +72,31 @@ bool Backend::decodesAsWav(const QByteArray &path)
     const bool result = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && decodes(fd, st.st_size);
     close(fd);
     return result;
+}
+
+bool Backend::wavHasSamples(int fd, off_t fileSize, bool *isWav)
+{
+    unsigned char head[12];
+    *isWav = false;
+    if (pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) || std::memcmp(head, "RIFF", 4) != 0
+        || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    *isWav = true;
+    std::uint32_t frameBytes = 1;
+    off_t at = 12;
+    for (int chunks = 0; chunks < 256 && at + 8 <= fileSize; ++chunks) {
+        unsigned char chunk[24];
+        const ssize_t got = pread(fd, chunk, sizeof chunk, at);
+        if (got < 8)
+            return false;
+        const std::uint32_t size = field(chunk + 4, 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && got >= 8 + 14)
+            frameBytes = std::max<std::uint32_t>(1, field(chunk + 8 + 12, 2));
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            const off_t present = std::min<off_t>(size, fileSize - (at + 8));
+            return present >= off_t(frameBytes);
+        }
+        at += 8 + off_t(size) + (size & 1);
+    }
+    return false;
 }
