@@ -1,30 +1,17 @@
 #pragma once
 
+#include "soundfile.h"
+
 #include <QByteArray>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
-#include <sys/stat.h>
-
 struct ca_context;
 
 namespace Backend {
 struct CanberraLibrary;
-
-// Which file a path leads to, and as it is now: a change of content (or
-// another file in its place) changes it.
-struct FileVersion
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified = {};
-    timespec changed = {};
-
-    bool operator==(const FileVersion &other) const;
-};
 
 // The canberra context of a sound thread: made at the first request that
 // needs it and made afresh after the sound system could not be reached, so
@@ -79,10 +66,4 @@ private:
     QByteArray undecodablePath;
     int undecodableVersions = 0;
 };
-
-// Whether a file is worth handing to the sound system: a regular file (after
-// symbolic links) that we can open, holding something, and if it is a WAV
-// file, one with at least one sample. Never waits on the file (a FIFO or a
-// device). `version`, when given, receives what the file was when checked.
-bool isPlayableFile(const QByteArray &path, FileVersion *version = nullptr);
 }
