@@ -27,7 +27,8 @@ void post(SoundRequest request);
 // has not ended yet (as the driver reports it, without asking the server).
 bool isBusyOrPlaying();
 
-// What the thread has done so far, read in one go.
+// What the thread has done so far, read in one go. The tests' copy is
+// Platform::Testing::SoundProgress, kept in step by playsound.cpp.
 struct Progress
 {
     unsigned long long taken = 0; // requests taken up (the newest of those waiting)

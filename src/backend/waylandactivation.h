@@ -24,7 +24,10 @@ namespace Backend {
 // queue of their own, so their events never mix with Qt's and nothing here
 // ever waits for the compositor: Qt reads the socket and files our events in
 // that queue, and a GUI-thread timer handles whatever has arrived, only
-// while an answer is outstanding.
+// while an answer is outstanding. Not QWindow::alert: Qt 6.4's Wayland
+// client has none, and newer Qt sends its own form of the request, with the
+// seat and last input serial that KWin 6.7 takes as leave to activate the
+// window and take the focus (docs/windowsystem.md).
 class WaylandActivation : public QObject
 {
     Q_OBJECT

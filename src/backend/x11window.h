@@ -13,7 +13,9 @@ namespace Backend::X11 {
 // _NET_WM_STATE_DEMANDS_ATTENTION, through the window manager as EWMH asks
 // of a mapped window, and the ICCCM urgency hint in its WM_HINTS, which some
 // panels and window managers read instead. The window manager clears only
-// the first itself when the window is activated.
+// the first itself when the window is activated; the urgency hint goes when
+// the platform's flashing (flashwindow.cpp) sees the window become active
+// and calls clearAttention().
 void markAttention(QWindow *window);
 void clearAttention(QWindow *window);
 

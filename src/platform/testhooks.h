@@ -21,7 +21,8 @@ void setPlaySoundHandler(PlaySoundHandler handler);
 // playing. Asks no server.
 bool isSoundPlaying();
 
-// What the sound thread has done with the requests so far.
+// What the sound thread has done with the requests so far: a copy of
+// Backend::SoundWorker::Progress, kept in step by playsound.cpp.
 struct SoundProgress
 {
     unsigned long long taken = 0; // requests the sound thread has taken up
