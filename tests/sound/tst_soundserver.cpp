@@ -7,6 +7,7 @@
 // CANBERRA_DRIVER the way there (pulse, or alsa routed to the server).
 
 #include "formfixture.h"
+#include "requireprograms.h"
 #include "scopedprocess.h"
 #include "soundservers.h"
 #include "testmain.h"
@@ -218,9 +219,7 @@ private:
 void TestSoundServer::initTestCase()
 {
     const SoundServer::Kind kind = SoundServer::kindFromName(qgetenv("VESKER_SOUND_SERVER"));
-    const QStringList missing = SoundServer::missingPrograms(kind);
-    if (!missing.isEmpty())
-        QSKIP(qPrintable("not installed: " + missing.join(", ") + " (scripts/install-deps.sh test)"));
+    REQUIRE_PROGRAMS(SoundServer::programs(kind));
     server = std::make_unique<SoundServer>(kind);
 
     // This process is the client: it reaches this server only.
