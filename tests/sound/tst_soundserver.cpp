@@ -7,6 +7,7 @@
 // CANBERRA_DRIVER the way there (pulse, or alsa routed to the server).
 
 #include "formfixture.h"
+#include "processinfo.h"
 #include "requireprograms.h"
 #include "scopedprocess.h"
 #include "soundservers.h"
@@ -20,7 +21,6 @@
 #include "soundpath.h"
 #include "testhooks.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -35,73 +35,7 @@
 #include <sys/stat.h>
 
 namespace {
-// One of a thread's files under /proc/PID/task/TID, trimmed; empty once the
-// thread is gone.
-QByteArray taskFile(const QString &task, const char *name)
-{
-    QFile file(task + QLatin1Char('/') + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
-}
-
-// How many threads of that name the process has.
-int threadsNamed(qint64 pid, const QByteArray &name)
-{
-    int count = 0;
-    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext())
-        if (taskFile(tasks.next(), "comm") == name)
-            ++count;
-    return count;
-}
-
-bool hasThread(qint64 pid, const QByteArray &name)
-{
-    return threadsNamed(pid, name) > 0;
-}
-
-// Each thread's name, scheduler state and where in the kernel it waits: what
-// a failure message needs to tell a program stuck on its way out from one
-// that was never asked to go.
-QString threadStates(qint64 pid)
-{
-    QStringList states;
-    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext()) {
-        const QString task = tasks.next();
-        const QByteArray stat = taskFile(task, "stat");
-        const QByteArray state = stat.mid(stat.lastIndexOf(')') + 2, 1);
-        states << QString::fromLocal8Bit(taskFile(task, "comm") + ' ' + state + ' ' + taskFile(task, "wchan"));
-    }
-    return states.join(QStringLiteral("; "));
-}
-
 const char *const chimePath = chimeFormPath;
-
-// How many threads and open files this process has.
-int threadCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
-int fdCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
-}
-
-// The resident memory of this process, in kB.
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // The streams that play on the server now: ours, since the recorder's is a
 // source output.
@@ -636,8 +570,9 @@ void TestSoundServer::restartsKeepResourcesBounded()
     Platform::Testing::setPlaySoundHandler(nullptr);
     QVERIFY(requestChime());
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
+    const ProcessInfo self;
     int threads = 0, fds = 0;
-    long rss = 0;
+    qint64 rss = 0;
     QElapsedTimer clock;
     clock.start();
     for (int cycle = 1; cycle <= cycles; ++cycle) {
@@ -656,17 +591,18 @@ void TestSoundServer::restartsKeepResourcesBounded()
         // chime does.
         // Counted after the second: the first may load what stays loaded.
         if (cycle == 2) {
-            threads = threadCount();
-            fds = fdCount();
-            rss = residentKb();
+            threads = self.threads();
+            fds = self.openFiles();
+            rss = self.residentKb();
         }
     }
     qInfo("%d restarts in %lld ms; after the second and the last: threads %d, %d; open files %d, %d; "
-          "resident %ld kB, %ld kB",
-          cycles, clock.elapsed(), threads, threadCount(), fds, fdCount(), rss, residentKb());
-    QVERIFY2(threadCount() <= threads + 1,
-             qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
-    QVERIFY2(fdCount() <= fds + 2, qPrintable(QStringLiteral("%1 open files, %2 before").arg(fdCount()).arg(fds)));
+          "resident %lld kB, %lld kB",
+          cycles, clock.elapsed(), threads, self.threads(), fds, self.openFiles(), rss, self.residentKb());
+    QVERIFY2(self.threads() <= threads + 1,
+             qPrintable(QStringLiteral("%1 threads, %2 before").arg(self.threads()).arg(threads)));
+    QVERIFY2(self.openFiles() <= fds + 2,
+             qPrintable(QStringLiteral("%1 open files, %2 before").arg(self.openFiles()).arg(fds)));
 }
 
 // A server that stops answering: the real timer ticks on every second, a
@@ -839,11 +775,11 @@ void TestSoundServer::stuckEpisodesEachGetAFreshThread()
         hanging->resume();
         qputenv("PULSE_SERVER", server->pulseServer().toLocal8Bit());
     });
-    const qint64 self = QCoreApplication::applicationPid();
+    const ProcessInfo self;
     // Connected to the first, with no thread of an earlier test left.
     QVERIFY(requestChime());
     QVERIFY(Platform::Testing::soundProgress().lastStarted);
-    QTRY_COMPARE_WITH_TIMEOUT(threadsNamed(self, "vesker-sound"), 1, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(self.threadsNamed("vesker-sound"), 1, 40000);
     for (int episode = 1; episode <= 3; ++episode) {
         const QByteArray where = "episode " + QByteArray::number(episode);
         QVERIFY(hanging->pause());
@@ -858,7 +794,7 @@ void TestSoundServer::stuckEpisodesEachGetAFreshThread()
         QVERIFY2(Platform::Testing::soundProgress().lastStarted,
                  (where + ": the working server played nothing").constData());
         QVERIFY(hanging->resume());
-        QTRY_COMPARE_WITH_TIMEOUT(threadsNamed(self, "vesker-sound"), 1, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(self.threadsNamed("vesker-sound"), 1, 40000);
         std::swap(hanging, working);
     }
 }
@@ -922,7 +858,7 @@ void TestSoundServer::closingWithHangingServerExits()
     QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()), "click", "1"});
     // The click started the sound thread.
-    VERIFY_WITHIN(hasThread(program.processId(), "vesker-sound"), 30000);
+    VERIFY_WITHIN(ProcessInfo(program.processId()).threadsNamed("vesker-sound") > 0, 30000);
     // As a user closes it: the message the window manager then sends.
     QVERIFY(closeX11Window(window));
     // The bound only catches a program that waits on its sound thread, which
@@ -931,7 +867,7 @@ void TestSoundServer::closingWithHangingServerExits()
         const bool windowLeft = findWindowOf(program.processId(), windowCaption, 0) != 0;
         QFAIL(qPrintable(QStringLiteral("the program did not exit within 20 s; its window %1; threads: %2")
                              .arg(windowLeft ? QStringLiteral("is still there") : QStringLiteral("is gone"),
-                                  threadStates(program.processId()))));
+                                  ProcessInfo(program.processId()).threadStates())));
     }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -7,12 +7,12 @@
 #include "clientenvironment.h"
 #include "desktopsessions.h"
 #include "displayservers.h"
+#include "processinfo.h"
 #include "programnames.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 #include "xserver.h"
 
-#include <QFile>
 #include <QProcessEnvironment>
 #include <QSize>
 
@@ -38,10 +38,7 @@ struct Mapped
 
 Mapped mappedBy(qint64 pid)
 {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray all = maps.readAll();
+    const QByteArray all = ProcessInfo(pid).mappedFiles();
     return {all.contains("wayland-decoration-client"),
             all.contains("wayland-graphics-integration-client") || all.contains("libLLVM")
                 || all.contains("libEGL_mesa")};

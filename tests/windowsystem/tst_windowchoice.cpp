@@ -9,13 +9,13 @@
 #include "desktopsessions.h"
 #include "displayservers.h"
 #include "forkrefusal.h"
+#include "processinfo.h"
 #include "relocatedprogram.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 #include "windowchoice.h"
 #include "windowhelper.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -79,24 +79,6 @@ public:
     int waitedMs = -1; // how long the choice waited for Xft.dpi
 };
 
-// The processes whose parent is `pid`, from /proc.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> found;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 id = entry.toLongLong(&number);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...", where the name may hold anything.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == pid)
-            found << id;
-    }
-    return found;
-}
 }
 
 class TestWindowChoice : public QObject
@@ -299,9 +281,8 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
     // Nothing in the program takes typed text: on X no input method is
     // loaded. (Qt's Wayland client loads its compose plugin whatever it is
     // told.)
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(helper.process.processId()));
-    QVERIFY(maps.open(QIODevice::ReadOnly));
-    const QByteArray mapped = maps.readAll();
+    const QByteArray mapped = ProcessInfo(helper.process.processId()).mappedFiles();
+    QVERIFY(!mapped.isEmpty());
     const qsizetype plugin = mapped.indexOf("/platforminputcontexts/");
     if (expected == QLatin1String("xcb"))
         QVERIFY2(plugin < 0, mapped.mid(plugin, mapped.indexOf('\n', plugin) - plugin).constData());
@@ -350,7 +331,7 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer()
     QVERIFY2(helper.shownWithin(30000), qPrintable(helper.errors()));
     QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
     // The process that asked the X server went at its deadline.
-    const QList<qint64> children = childrenOf(helper.process.processId());
+    const QList<qint64> children = ProcessInfo::childrenOf(helper.process.processId());
     QVERIFY2(children.isEmpty(), qPrintable(QStringLiteral("%1 child process(es) left").arg(children.size())));
 }
 
