@@ -1,5 +1,6 @@
 // The real program started where it cannot show a window: it must say so in
 // one line that names what is missing, and fail, not crash.
+#include "clientenvironment.h"
 #include "displayservers.h"
 #include "forkrefusal.h"
 #include "relocatedprogram.h"
@@ -32,9 +33,7 @@ private slots:
 namespace {
 QProcessEnvironment environment(const QString &display, const QString &wayland, bool runtimeDir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        env.remove(QLatin1String(name));
+    QProcessEnvironment env = withoutCallersDisplay(QProcessEnvironment::systemEnvironment());
     if (!runtimeDir)
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     if (!display.isNull())

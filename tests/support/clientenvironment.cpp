@@ -14,11 +14,18 @@ QProcessEnvironment asProgramRuns(QProcessEnvironment env)
     return withSlowUnwinder(env);
 }
 
+QProcessEnvironment withoutCallersDisplay(QProcessEnvironment env)
+{
+    for (const char *name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XAUTHORITY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
+          "QT_WAYLAND_SHELL_INTEGRATION", "GDK_BACKEND", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+          "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "GDK_SCALE", "GDK_DPI_SCALE",
+          "QT_IM_MODULE", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"})
+        env.remove(QLatin1String(name));
+    return env;
+}
+
 QProcessEnvironment cleanEnvironment()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
-                             "XAUTHORITY", "QT_SCALE_FACTOR", "QT_IM_MODULE"})
-        env.remove(QLatin1String(name));
-    return asProgramRuns(env);
+    return asProgramRuns(withoutCallersDisplay(QProcessEnvironment::systemEnvironment()));
 }

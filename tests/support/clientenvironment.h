@@ -15,7 +15,11 @@ QProcessEnvironment withSlowUnwinder(QProcessEnvironment env);
 // synchronously and attach a buffer of their own, which they leak.
 QProcessEnvironment asProgramRuns(QProcessEnvironment env);
 
-// The test's own environment less everything that names a window system or
-// a scale, and the user's input method: the case then says which servers
-// the client sees.
+// `env` less what names the caller's window system, its scale, the user's
+// input method and a launch in progress: the case then says which servers a
+// client or server sees. The one list of them; a desktop session takes the
+// caller's session identity out on top (desktopsession.h).
+QProcessEnvironment withoutCallersDisplay(QProcessEnvironment env);
+
+// The test's own environment so, as the program runs outside a test.
 QProcessEnvironment cleanEnvironment();
