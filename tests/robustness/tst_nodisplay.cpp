@@ -4,6 +4,7 @@
 #include "displayservers.h"
 #include "forkrefusal.h"
 #include "relocatedprogram.h"
+#include "requireprograms.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 
@@ -143,8 +144,7 @@ void TestNoDisplay::startWithoutWaylandPlugin()
     QFETCH(QString, display);
     QFETCH(QString, platform);
     QFETCH(QStringList, expected);
-    if (!haveProgram("weston"))
-        QSKIP("needs weston (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston");
 
     const VacantXDisplay vacant;
     if (display == QLatin1String("vacant")) {
@@ -210,8 +210,8 @@ void TestNoDisplay::startWithSilentServers()
     QFETCH(bool, compositor);
     QFETCH(QStringList, expected);
     QFETCH(int, seconds);
-    if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
-        QSKIP("needs Xvfb (scripts/install-deps.sh test)");
+    if (x == QLatin1String("stopped"))
+        REQUIRE_PROGRAMS("Xvfb");
 
     RuntimeFolder runtime("display");
     QVERIFY(!runtime.path().isEmpty());
@@ -255,8 +255,8 @@ void TestNoDisplay::startWhereXServerCannotBeAsked()
 {
     QFETCH(QString, x);
     QFETCH(QString, failure);
-    if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
-        QSKIP("needs Xvfb (scripts/install-deps.sh test)");
+    if (x == QLatin1String("stopped"))
+        REQUIRE_PROGRAMS("Xvfb");
     if (!canRefuseNewProcesses())
         QSKIP("needs seccomp filters, to make fork fail");
     RuntimeFolder runtime("display");

@@ -9,6 +9,7 @@
 #include "displayservers.h"
 #include "processinfo.h"
 #include "programnames.h"
+#include "requireprograms.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 #include "xserver.h"
@@ -97,9 +98,12 @@ void TestWaylandWindow::fixedSizeWithoutQtsFrame()
     QFETCH(bool, ownFrame);
     QFETCH(bool, withoutGl);
     const bool sway = server == Sway || server == SwayScaled;
-    if ((sway && (!haveProgram("sway") || !haveProgram("Xvfb"))) || (server == Weston && !haveProgram("weston"))
-        || (server == Kwin && !DesktopSession::installed(DesktopSession::Kde)))
-        QSKIP("needs sway, Xvfb, weston and KWin (scripts/install-deps.sh test)");
+    if (sway)
+        REQUIRE_PROGRAMS("sway", "Xvfb");
+    if (server == Weston)
+        REQUIRE_PROGRAMS("weston");
+    if (server == Kwin && !DesktopSession::installed(DesktopSession::Kde))
+        QSKIP("needs KWin (scripts/install-deps.sh test)");
 
     Compositor compositor(server == Weston ? Compositor::Weston : Compositor::Sway, server == SwayScaled ? 2 : 1);
     DesktopSession session(DesktopSession::Kde);

@@ -11,6 +11,7 @@
 #include "forkrefusal.h"
 #include "processinfo.h"
 #include "relocatedprogram.h"
+#include "requireprograms.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 #include "windowchoice.h"
@@ -246,8 +247,9 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
     QFETCH(qreal, ratio);
     QFETCH(QString, frame);
     QFETCH(int, transform);
-    if (!haveProgram(sway ? "sway" : "weston") || (xftDpi >= 0 && (!haveProgram("Xvfb") || !haveProgram("xrdb"))))
-        QSKIP("needs sway, weston, Xvfb and xrdb (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS(sway ? "sway" : "weston");
+    if (xftDpi >= 0)
+        REQUIRE_PROGRAMS("Xvfb", "xrdb");
 
     Compositor compositor(sway ? Compositor::Sway : Compositor::Weston, scale, transform);
     QVERIFY2(compositor.start(), qPrintable(compositor.log()));
@@ -305,8 +307,9 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer_data()
 void TestWindowChoice::startsOnWaylandBesideSilentXServer()
 {
     QFETCH(bool, realServer);
-    if (!haveProgram("weston") || (realServer && !haveProgram("Xvfb")))
-        QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston");
+    if (realServer)
+        REQUIRE_PROGRAMS("Xvfb");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
     SilentXServer xserver(realServer ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
@@ -349,8 +352,7 @@ void TestWindowChoice::startsOnSlowCompositorAlone_data()
 void TestWindowChoice::startsOnSlowCompositorAlone()
 {
     QFETCH(bool, vacantDisplay);
-    if (!haveProgram("weston"))
-        QSKIP("needs weston (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
     QProcessEnvironment env = cleanEnvironment();
@@ -397,8 +399,7 @@ void TestWindowChoice::choiceWhereXServerCannotBeAsked()
     QFETCH(bool, compositor);
     QFETCH(bool, waylandPlugin);
     QFETCH(QString, expected);
-    if (!haveProgram("weston") || !haveProgram("Xvfb"))
-        QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston", "Xvfb");
     if (!canRefuseNewProcesses())
         QSKIP("needs seccomp filters, to make fork fail");
 
