@@ -2,6 +2,7 @@
 
 #include "commandrunner.h"
 #include "sessionbus.h"
+#include "wavfile.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -95,9 +96,10 @@ bool SoundServer::start(QString *why)
     return true;
 }
 
-bool SoundServer::ensureRunning(QString *why)
+bool SoundServer::ensureRunning()
 {
-    if (isRunning() || start(why))
+    startFailure.clear();
+    if (isRunning() || start(&startFailure))
         return true;
     stop();
     return false;
@@ -250,4 +252,10 @@ double loudSeconds(const QList<qint16> &samples, int rate, int threshold)
         }
     }
     return first < 0 ? 0.0 : double(last - first + 1) / rate;
+}
+
+double loudSeconds(const QString &wavFile)
+{
+    const WavFile wav = WavFile::read(wavFile);
+    return wav.rate > 0 ? loudSeconds(wav.firstChannel(), wav.rate) : 0.0;
 }

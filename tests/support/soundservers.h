@@ -60,8 +60,10 @@ public:
     // Starts the server and waits until it takes clients and the null sink
     // is the default one.
     bool start(QString *why);
-    // The same unless it runs; what it started is ended again on failure.
-    bool ensureRunning(QString *why);
+    // The same unless it runs; what it started is ended again on failure,
+    // and whyNotRunning() says why.
+    bool ensureRunning();
+    QString whyNotRunning() const { return startFailure; }
 
     // Ends every process it started, by process id.
     void stop();
@@ -85,6 +87,7 @@ private:
     bool signalServer(int signal);
 
     Kind kind;
+    QString startFailure;
     RuntimeFolder dir{"sound"};
     std::vector<std::unique_ptr<ScopedProcess>> processes;
 };
@@ -119,3 +122,5 @@ private:
 // From the first to the last sample louder than the threshold, in seconds:
 // how long a sound lasted; 0 for silence.
 double loudSeconds(const QList<qint16> &samples, int rate, int threshold = 300);
+// The same of the first channel of a WAV file; 0 when it cannot be read.
+double loudSeconds(const QString &wavFile);
