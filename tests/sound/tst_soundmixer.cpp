@@ -106,10 +106,8 @@ private:
 
 void TestSoundMixer::initTestCase()
 {
-    const SoundServer::Kind kind = SoundServer::kindFromEnvironment();
-    REQUIRE_PROGRAMS(SoundServer::programs(kind));
-    server = std::make_unique<SoundServer>(kind);
-    server->serveThisProcess();
+    REQUIRE_PROGRAMS(SoundServer::programs(SoundServer::kindFromEnvironment()));
+    server = SoundServer::forThisProcess();
     chimeSeconds = loudSeconds(QFile::decodeName(Backend::soundFilePath(chimePath)));
     QVERIFY2(chimeSeconds > 0.5, qPrintable(QString::number(chimeSeconds)));
 }

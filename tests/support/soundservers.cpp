@@ -48,13 +48,15 @@ QProcessEnvironment SoundServer::environment() const
     return env;
 }
 
-void SoundServer::serveThisProcess() const
+std::unique_ptr<SoundServer> SoundServer::forThisProcess()
 {
-    const QProcessEnvironment env = environment();
+    auto server = std::make_unique<SoundServer>(kindFromEnvironment());
+    const QProcessEnvironment env = server->environment();
     for (const char *name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
         qputenv(name, env.value(name).toLocal8Bit());
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("PULSE_COOKIE");
+    return server;
 }
 
 bool SoundServer::start(QString *why)

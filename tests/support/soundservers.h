@@ -36,6 +36,11 @@ public:
     // The programs this kind needs, for requirePrograms().
     static QStringList programs(Kind kind);
 
+    // A server of the kind VESKER_SOUND_SERVER names, not yet started, whose
+    // only client this process is from now on, as environment() makes
+    // another.
+    static std::unique_ptr<SoundServer> forThisProcess();
+
     explicit SoundServer(Kind kind);
     ~SoundServer();
 
@@ -50,10 +55,6 @@ public:
     // What a client of this server (and the server itself) runs with: no
     // way to any other sound server or session bus.
     QProcessEnvironment environment() const;
-
-    // Makes this process a client of this server alone, as environment()
-    // does for another.
-    void serveThisProcess() const;
 
     bool isRunning() const { return !processes.empty(); }
 
