@@ -6,6 +6,7 @@
 #include "messagedlg.h"
 #include "modalanswer.h"
 #include "testmain.h"
+#include "windowfocus.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

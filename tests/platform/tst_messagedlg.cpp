@@ -4,6 +4,7 @@
 #include "messagedlg.h"
 #include "modalanswer.h"
 #include "testmain.h"
+#include "windowfocus.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

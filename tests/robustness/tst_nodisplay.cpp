@@ -1,8 +1,10 @@
 // The real program started where it cannot show a window: it must say so in
 // one line that names what is missing, and fail, not crash.
+#include "clientenvironment.h"
 #include "displayservers.h"
 #include "forkrefusal.h"
 #include "relocatedprogram.h"
+#include "requireprograms.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 
@@ -32,9 +34,7 @@ private slots:
 namespace {
 QProcessEnvironment environment(const QString &display, const QString &wayland, bool runtimeDir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        env.remove(QLatin1String(name));
+    QProcessEnvironment env = withoutCallersDisplay(QProcessEnvironment::systemEnvironment());
     if (!runtimeDir)
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     if (!display.isNull())
@@ -144,8 +144,7 @@ void TestNoDisplay::startWithoutWaylandPlugin()
     QFETCH(QString, display);
     QFETCH(QString, platform);
     QFETCH(QStringList, expected);
-    if (!haveProgram("weston"))
-        QSKIP("needs weston (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston");
 
     const VacantXDisplay vacant;
     if (display == QLatin1String("vacant")) {
@@ -211,8 +210,8 @@ void TestNoDisplay::startWithSilentServers()
     QFETCH(bool, compositor);
     QFETCH(QStringList, expected);
     QFETCH(int, seconds);
-    if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
-        QSKIP("needs Xvfb (scripts/install-deps.sh test)");
+    if (x == QLatin1String("stopped"))
+        REQUIRE_PROGRAMS("Xvfb");
 
     RuntimeFolder runtime("display");
     QVERIFY(!runtime.path().isEmpty());
@@ -256,8 +255,8 @@ void TestNoDisplay::startWhereXServerCannotBeAsked()
 {
     QFETCH(QString, x);
     QFETCH(QString, failure);
-    if (x == QLatin1String("stopped") && !haveProgram("Xvfb"))
-        QSKIP("needs Xvfb (scripts/install-deps.sh test)");
+    if (x == QLatin1String("stopped"))
+        REQUIRE_PROGRAMS("Xvfb");
     if (!canRefuseNewProcesses())
         QSKIP("needs seccomp filters, to make fork fail");
     RuntimeFolder runtime("display");

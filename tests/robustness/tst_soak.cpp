@@ -2,32 +2,14 @@
 // and restarting over and over: the window must not grow, neither in memory
 // nor in objects.
 #include "formfixture.h"
+#include "processinfo.h"
 #include "testmain.h"
-
-#include <QFile>
 
 namespace {
 
 constexpr int dayTicks = 86400;
 constexpr int warmUpTicks = 1000;
 constexpr int setTicks = 5; // the test entry counts five seconds
-
-// Resident memory of this process as the kernel reports it, in bytes.
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    // Files under /proc report no size, so read them whole.
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("VmRSS:")) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            return fields.size() >= 2 ? fields[1].toLongLong() * 1024 : -1;
-        }
-    }
-    return -1;
-}
 
 // AddressSanitizer keeps freed memory in quarantine, so resident memory grows
 // under it whatever the program does; its leak checker covers that case.
@@ -83,7 +65,7 @@ void TestSoak::dayOfSets()
         QCOMPARE(f.display(), QStringLiteral("00:00"));
 
         if (t + setTicks == warmUpTicks) {
-            rssWarm = residentBytes();
+            rssWarm = ProcessInfo().residentKb();
             objectsWarm = f.window->findChildren<QObject *>().size();
         }
     }
@@ -97,16 +79,16 @@ void TestSoak::dayOfSets()
     QVERIFY2(f.clockLine().startsWith(QStringLiteral("Time: 06:00:00")), qPrintable(f.clockLine()));
 
     const qsizetype objectsEnd = f.window->findChildren<QObject *>().size();
-    const qint64 rssEnd = residentBytes();
+    const qint64 rssEnd = ProcessInfo().residentKb();
     qInfo("after %d ticks: VmRSS %lld KiB, %lld objects; after %d ticks (%d sets): VmRSS %lld KiB, %lld objects",
-          warmUpTicks, rssWarm / 1024, qlonglong(objectsWarm), dayTicks, sets, rssEnd / 1024, qlonglong(objectsEnd));
+          warmUpTicks, rssWarm, qlonglong(objectsWarm), dayTicks, sets, rssEnd, qlonglong(objectsEnd));
     QVERIFY2(objectsEnd <= objectsWarm,
              qPrintable(
                  QStringLiteral("objects under the window grew from %1 to %2").arg(objectsWarm).arg(objectsEnd)));
     if (residentMemoryMeaningful) {
         QVERIFY(rssWarm > 0 && rssEnd > 0);
-        QVERIFY2(rssEnd - rssWarm <= 1024 * 1024,
-                 qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg((rssEnd - rssWarm) / 1024)));
+        QVERIFY2(rssEnd - rssWarm <= 1024,
+                 qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(rssEnd - rssWarm)));
     }
 }
 

@@ -18,10 +18,10 @@
 // file that changes between requests, each version another file.
 
 #include "playsound.h"
+#include "processinfo.h"
 #include "testhooks.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtCore/qtestsupport_core.h>
@@ -74,9 +74,7 @@ int main(int argc, char *argv[])
         const bool carriedOut = QTest::qWaitFor([] { return !Platform::Testing::soundProgress().busy; }, wait);
         const Platform::Testing::SoundProgress progress = Platform::Testing::soundProgress();
         const bool started = carriedOut && progress.done > doneBefore && progress.lastStarted;
-        const qsizetype openFiles = QDir(QStringLiteral("/proc/self/fd"))
-                                        .entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
-                                        .size();
+        const int openFiles = ProcessInfo().openFiles();
         report.write(QByteArray::number(accepted) + ' ' + QByteArray::number(started) + ' '
                      + QByteArray::number(blocked) + ' ' + QByteArray::number(openFiles) + '\n');
     }

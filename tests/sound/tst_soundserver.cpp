@@ -1,17 +1,19 @@
 // The end-of-set chime against real sound servers, started here on private
-// sockets: it reaches the server's null sink, a server started late is used
-// at the next chime, and a server that hangs never holds up the window. It
-// is the program's own sound there: named as the program in the mixers, not
-// silenced with the system sounds, and at the volume the user gave it.
+// sockets: it reaches the server's null sink, a server started late or
+// restarted is used at the next chime, a server that hangs never holds up
+// the window and a chime it made late is dropped, and restart after restart
+// leaves the process's threads and open files where they were. How a mixer
+// shows the chime is tst_soundmixer's.
 // VESKER_SOUND_SERVER picks the server (pulseaudio or pipewire);
 // CANBERRA_DRIVER the way there (pulse, or alsa routed to the server).
 
 #include "formfixture.h"
+#include "processinfo.h"
+#include "requireprograms.h"
 #include "scopedprocess.h"
 #include "soundservers.h"
 #include "testmain.h"
 #include "waitfor.h"
-#include "wavfile.h"
 #include "windowfocus.h"
 #include "xtools.h"
 
@@ -19,88 +21,17 @@
 #include "soundpath.h"
 #include "testhooks.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
-#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
 
 namespace {
-// One of a thread's files under /proc/PID/task/TID, trimmed; empty once the
-// thread is gone.
-QByteArray taskFile(const QString &task, const char *name)
-{
-    QFile file(task + QLatin1Char('/') + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
-}
-
-// How many threads of that name the process has.
-int threadsNamed(qint64 pid, const QByteArray &name)
-{
-    int count = 0;
-    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext())
-        if (taskFile(tasks.next(), "comm") == name)
-            ++count;
-    return count;
-}
-
-bool hasThread(qint64 pid, const QByteArray &name)
-{
-    return threadsNamed(pid, name) > 0;
-}
-
-// Each thread's name, scheduler state and where in the kernel it waits: what
-// a failure message needs to tell a program stuck on its way out from one
-// that was never asked to go.
-QString threadStates(qint64 pid)
-{
-    QStringList states;
-    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext()) {
-        const QString task = tasks.next();
-        const QByteArray stat = taskFile(task, "stat");
-        const QByteArray state = stat.mid(stat.lastIndexOf(')') + 2, 1);
-        states << QString::fromLocal8Bit(taskFile(task, "comm") + ' ' + state + ' ' + taskFile(task, "wchan"));
-    }
-    return states.join(QStringLiteral("; "));
-}
-
 const char *const chimePath = chimeFormPath;
-
-// How many threads and open files this process has.
-int threadCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
-int fdCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
-}
-
-// The resident memory of this process, in kB.
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // The streams that play on the server now: ours, since the recorder's is a
 // source output.
@@ -109,58 +40,7 @@ int sinkInputs(const SoundServer &server)
     const QString out = server.pactl({"list", "short", "sink-inputs"});
     return out.isEmpty() ? -1 : int(out.split(u'\n', Qt::SkipEmptyParts).size());
 }
-
-// The same streams as a mixer reads them: index, mute, volume, properties.
-QJsonArray playingStreams(const SoundServer &server)
-{
-    return QJsonDocument::fromJson(server.pactl({"--format=json", "list", "sink-inputs"}).toUtf8()).array();
 }
-
-int peakOf(const QList<qint16> &samples)
-{
-    int peak = 0;
-    for (const qint16 sample : samples)
-        peak = qMax(peak, qAbs(int(sample)));
-    return peak;
-}
-
-// A value of the program's desktop entry, by which a desktop names it.
-QString desktopEntryValue(const QString &key)
-{
-    QFile entry(QStringLiteral(VESKER_DESKTOP_ENTRY_FILE));
-    if (!entry.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray &line : entry.readAll().split('\n')) {
-        if (line.startsWith(key.toUtf8() + '='))
-            return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
-    }
-    return {};
-}
-
-// Who plays the chime's file: this program's window (a click on the big
-// display), the program started afresh, or another client with the role of
-// the desktop's own event sounds (a system sound).
-enum class Player { Window, FreshProgram, SystemSound };
-
-QString playerName(Player player)
-{
-    switch (player) {
-    case Player::Window:
-        return QStringLiteral("the chime from the window");
-    case Player::FreshProgram:
-        return QStringLiteral("the chime from the program started afresh");
-    case Player::SystemSound:
-        return QStringLiteral("a system sound");
-    }
-    return {};
-}
-
-// What a user does to a playing stream in a mixer: a pactl command and its
-// value, e.g. {"set-sink-input-mute", "1"}.
-using MixerChange = QStringList;
-}
-
-Q_DECLARE_METATYPE(Player)
 
 class TestSoundServer : public QObject
 {
@@ -173,10 +53,6 @@ private slots:
     void restartBetweenChimes();
     void fifoThenRealFile();
     void requestMeetsPlayingChime();
-    void soundsAreTheProgramsOwn_data();
-    void soundsAreTheProgramsOwn();
-    void settingStaysWithItsSounds_data();
-    void settingStaysWithItsSounds();
     void restartsKeepResourcesBounded();
     void hangingServerKeepsWindowAnswering();
     void lateChimeIsDropped_data();
@@ -186,7 +62,6 @@ private slots:
     void closingWithHangingServerExits();
 
 private:
-    bool ensureServer();
     // Plays the chime with a click on the big display and gives how long
     // the sound heard at the sink lasted; false (and a failed test) when
     // something on the way failed.
@@ -202,50 +77,16 @@ private:
     // a failed test when not.
     bool heardWholeChime(double heardSeconds, const char *when = "") const;
 
-    // Waits until a stream plays on the server and gives it as a mixer
-    // reads it.
-    bool waitForStream(QJsonObject *stream);
-
-    // Plays the chime's file to its end and gives what reached the sink; the
-    // changes are made to its stream while it plays, as in a mixer. False
-    // (and a failed test) when something on the way failed.
-    bool play(FormFixture &f, Player player, QList<qint16> *heard, const QList<MixerChange> &changes = {});
-
     std::unique_ptr<SoundServer> server;
     double chimeSeconds = 0; // how long our chime sounds, from the file
 };
 
 void TestSoundServer::initTestCase()
 {
-    const SoundServer::Kind kind = SoundServer::kindFromName(qgetenv("VESKER_SOUND_SERVER"));
-    const QStringList missing = SoundServer::missingPrograms(kind);
-    if (!missing.isEmpty())
-        QSKIP(qPrintable("not installed: " + missing.join(", ") + " (scripts/install-deps.sh test)"));
-    server = std::make_unique<SoundServer>(kind);
-
-    // This process is the client: it reaches this server only.
-    const QProcessEnvironment env = server->environment();
-    for (const char *name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
-        qputenv(name, env.value(name).toLocal8Bit());
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("PULSE_COOKIE");
-
-    const WavFile chime = WavFile::read(QFile::decodeName(Backend::soundFilePath(chimePath)));
-    QVERIFY(chime.rate > 0);
-    chimeSeconds = loudSeconds(chime.firstChannel(), chime.rate);
+    REQUIRE_PROGRAMS(SoundServer::programs(SoundServer::kindFromEnvironment()));
+    server = SoundServer::forThisProcess();
+    chimeSeconds = loudSeconds(QFile::decodeName(Backend::soundFilePath(chimePath)));
     QVERIFY2(chimeSeconds > 0.5, qPrintable(QString::number(chimeSeconds)));
-}
-
-bool TestSoundServer::ensureServer()
-{
-    if (server->isRunning())
-        return true;
-    QString why;
-    if (server->start(&why))
-        return true;
-    server->stop();
-    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
-    return false;
 }
 
 bool TestSoundServer::clickChime(FormFixture &f, double *heardSeconds)
@@ -291,8 +132,7 @@ void TestSoundServer::laterServerIsHeard()
     QVERIFY(Platform::Testing::soundProgress().done > before);
     QCOMPARE(Platform::Testing::soundProgress().lastStarted, false);
 
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     double heard = 0;
     if (!clickChime(f, &heard) || !heardWholeChime(heard))
         return;
@@ -301,8 +141,7 @@ void TestSoundServer::laterServerIsHeard()
 
 void TestSoundServer::chimeReachesSink()
 {
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     FormFixture f;
     Platform::Testing::setPlaySoundHandler(nullptr);
     double heard = 0;
@@ -350,8 +189,7 @@ bool TestSoundServer::requestAndHear(const char *sound, double *heardSeconds)
 // who restarts it): the first chime after it is heard, in full.
 void TestSoundServer::restartBetweenChimes()
 {
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     FormFixture f;
     Platform::Testing::setPlaySoundHandler(nullptr);
     double heard = 0;
@@ -360,8 +198,7 @@ void TestSoundServer::restartBetweenChimes()
     QVERIFY2(heard > 0, "no chime before the restart");
 
     server->stop();
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     if (!clickChime(f, &heard) || !heardWholeChime(heard, " after the restart"))
         return;
     QCOMPARE(Platform::Testing::soundProgress().lastStarted, true);
@@ -371,8 +208,7 @@ void TestSoundServer::restartBetweenChimes()
 // gets the default sound, and the real file plays again at once after it.
 void TestSoundServer::fifoThenRealFile()
 {
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     FormFixture f;
     Platform::Testing::setPlaySoundHandler(nullptr);
     QTemporaryDir dir;
@@ -397,8 +233,7 @@ void TestSoundServer::requestMeetsPlayingChime()
 {
     if (qgetenv("CANBERRA_DRIVER") == "alsa")
         QSKIP("ALSA closes a cancelled stream on a thread of its own, a moment after the next opens");
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     Platform::Testing::setPlaySoundHandler(nullptr);
     SinkRecording recording(*server);
     QString why;
@@ -430,200 +265,6 @@ void TestSoundServer::requestMeetsPlayingChime()
     QVERIFY2(total > before + chimeSeconds - 0.25, qPrintable(seen));
 }
 
-bool TestSoundServer::waitForStream(QJsonObject *stream)
-{
-    QJsonArray streams;
-    if (!QTest::qWaitFor(
-            [&] {
-                streams = playingStreams(*server);
-                return !streams.isEmpty();
-            },
-            10000)) {
-        QTest::qFail("no stream played on the server within 10 s", __FILE__, __LINE__);
-        return false;
-    }
-    *stream = streams.first().toObject();
-    return true;
-}
-
-bool TestSoundServer::play(FormFixture &f, Player player, QList<qint16> *heard, const QList<MixerChange> &changes)
-{
-    const auto fail = [](const QString &why) {
-        QTest::qFail(qPrintable(why), __FILE__, __LINE__);
-        return false;
-    };
-    SinkRecording recording(*server);
-    QString why;
-    if (!recording.start(&why))
-        return fail(why);
-
-    QTemporaryDir dir;
-    ScopedProcess other;
-    other.setProcessEnvironment(server->environment());
-    if (player == Player::Window) {
-        QTest::mouseClick(f.window->STh, Qt::LeftButton);
-    } else if (player == Player::FreshProgram) {
-        other.start(VESKER_SOUND_PROBE, {dir.filePath("report"), "20001", chimePath});
-    } else {
-        other.start("paplay", {"--property=media.role=event", QFile::decodeName(Backend::soundFilePath(chimePath))});
-    }
-    if (player != Player::Window && !other.waitForStarted(10000))
-        return fail(other.program() + " could not be started: " + other.errorString());
-
-    if (!changes.isEmpty()) {
-        QJsonObject stream;
-        if (!waitForStream(&stream))
-            return false;
-        const QString index = QString::number(stream.value("index").toInt());
-        for (const MixerChange &change : changes) {
-            if (server->pactl({change.at(0), index, change.at(1)}).isEmpty())
-                return fail("pactl " + change.join(' ') + " failed on the playing stream");
-        }
-    }
-
-    if (player == Player::Window) {
-        if (!QTest::qWaitFor([] { return !Platform::Testing::isSoundPlaying(); }, 20000))
-            return fail("the chime did not end within 20 s");
-        if (!Platform::Testing::soundProgress().lastStarted)
-            return fail("the chime did not start");
-    } else {
-        if (!other.waitForFinished(30000))
-            return fail(other.program() + " did not end within 30 s");
-        if (other.exitStatus() != QProcess::NormalExit || other.exitCode() != 0)
-            return fail(other.program() + " failed: " + QString::fromLocal8Bit(other.readAllStandardError()));
-        QFile report(dir.filePath("report"));
-        if (player == Player::FreshProgram
-            && (!report.open(QIODevice::ReadOnly) || !report.readLine().startsWith("1 1 ")))
-            return fail("the fresh program did not start its chime");
-    }
-    *heard = recording.stop();
-    return true;
-}
-
-// Every sound the program plays carries the program's name, id and icon as
-// its desktop entry gives them, and words for the sound; not the library's
-// name and not the role of the system sounds.
-void TestSoundServer::soundsAreTheProgramsOwn_data()
-{
-    QTest::addColumn<int>("how");
-    QTest::newRow("click on the display") << 0;
-    QTest::newRow("end of a set") << 1;
-    QTest::newRow("theme sound for a missing file") << 2;
-}
-
-void TestSoundServer::soundsAreTheProgramsOwn()
-{
-    QFETCH(int, how);
-    if (!ensureServer())
-        return;
-    FormFixture f;
-    Platform::Testing::setPlaySoundHandler(nullptr);
-    QTemporaryDir dir;
-    const QByteArray missing = QFile::encodeName(dir.filePath(chimeFileName));
-    if (how == 0) {
-        QTest::mouseClick(f.window->STh, Qt::LeftButton);
-    } else if (how == 1) {
-        QVERIFY(f.choose(0));
-        f.clickStart();
-        f.tick(5);
-        QCOMPARE(f.counter(), QStringLiteral("Completed Sets: 1"));
-    } else {
-        PlaySoundA(missing.constData(), nullptr, SND_FILENAME | SND_ASYNC);
-    }
-    QJsonObject stream;
-    if (!waitForStream(&stream))
-        return;
-    QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
-    QCOMPARE(Platform::Testing::soundProgress().lastStarted, true);
-
-    const QJsonObject properties = stream.value("properties").toObject();
-    const auto property = [&properties](const char *key) { return properties.value(QLatin1String(key)).toString(); };
-    QCOMPARE(property("application.name"), desktopEntryValue("Name"));
-    QCOMPARE(property("application.id"), QFileInfo(QStringLiteral(VESKER_DESKTOP_ENTRY_FILE)).completeBaseName());
-    QCOMPARE(property("application.icon_name"), desktopEntryValue("Icon"));
-    // A mixer shows it as it is; a path is no name.
-    const QString name = property("media.name");
-    QVERIFY2(!name.isEmpty() && !name.contains(u'/') && name.contains(QRegularExpression("^\\w")), qPrintable(name));
-    // pactl gives PipeWire's Notification role its PulseAudio name.
-    QVERIFY2(property("media.role") != "event", qPrintable(property("media.role")));
-    if (how == 2)
-        QVERIFY2(property("event.id") == "complete", qPrintable(QJsonDocument(properties).toJson()));
-}
-
-// A setting made in a mixer on a sound while it plays stays with the sounds
-// of its entry on the server: the system sounds muted or turned down (as a
-// desktop's sound settings do, here on a system sound) leave the chime at its
-// level; the chime muted or turned down stays so at the next chime, also
-// from the program started afresh, and leaves the system sounds at theirs.
-// Undone, the next such sound is heard in full again.
-void TestSoundServer::settingStaysWithItsSounds_data()
-{
-    QTest::addColumn<MixerChange>("change");
-    QTest::addColumn<MixerChange>("undo");
-    QTest::addColumn<Player>("setOn");
-    QTest::addColumn<QList<Player>>("quiet");
-    QTest::addColumn<QList<Player>>("unchanged");
-    const MixerChange mute{"set-sink-input-mute", "1"}, unmute{"set-sink-input-mute", "0"};
-    const MixerChange turnDown{"set-sink-input-volume", "10%"}, turnUp{"set-sink-input-volume", "100%"};
-    const QList<Player> system{Player::SystemSound}, chime{Player::Window, Player::FreshProgram};
-    QTest::newRow("system sounds muted") << mute << unmute << Player::SystemSound << system << chime;
-    QTest::newRow("system sounds turned down") << turnDown << turnUp << Player::SystemSound << system << chime;
-    QTest::newRow("chime muted") << mute << unmute << Player::Window << chime << system;
-    QTest::newRow("chime turned down") << turnDown << turnUp << Player::Window << chime << system;
-}
-
-void TestSoundServer::settingStaysWithItsSounds()
-{
-    QFETCH(MixerChange, change);
-    QFETCH(MixerChange, undo);
-    QFETCH(Player, setOn);
-    QFETCH(QList<Player>, quiet);
-    QFETCH(QList<Player>, unchanged);
-    if (!ensureServer())
-        return;
-    FormFixture f;
-    Platform::Testing::setPlaySoundHandler(nullptr);
-    QList<qint16> heard;
-    if (!play(f, Player::Window, &heard))
-        return;
-    const int full = peakOf(heard);
-    const auto seen = [this, &heard, full](Player player) {
-        return QStringLiteral("%1: heard %2 s of a %3 s sound, peak %4 of %5")
-            .arg(playerName(player))
-            .arg(loudSeconds(heard, 44100))
-            .arg(chimeSeconds)
-            .arg(peakOf(heard))
-            .arg(full);
-    };
-    const auto inFull = [this, &heard, full] {
-        return qAbs(loudSeconds(heard, 44100) - chimeSeconds) < 0.25 && peakOf(heard) > full * 9 / 10;
-    };
-    QVERIFY2(inFull(), qPrintable(seen(Player::Window)));
-
-    if (!play(f, setOn, &heard, {change}))
-        return;
-    QList<qint16> ignored;
-    auto restore = qScopeGuard([&] { play(f, setOn, &ignored, {undo}); });
-    // Quiet where it should be: else the rest proves nothing.
-    for (const Player player : quiet) {
-        if (!play(f, player, &heard))
-            return;
-        QVERIFY2(peakOf(heard) < full / 4, qPrintable(seen(player)));
-    }
-    for (const Player player : unchanged) {
-        if (!play(f, player, &heard))
-            return;
-        QVERIFY2(inFull(), qPrintable(seen(player)));
-    }
-
-    if (!play(f, setOn, &heard, {undo}))
-        return;
-    restore.dismiss();
-    if (!play(f, setOn, &heard))
-        return;
-    QVERIFY2(inFull(), qPrintable("after the undo, " + seen(setOn)));
-}
-
 // Restart after restart with a chime between each: the threads and open
 // files of the process stay where they were after the second.
 // VESKER_SOUND_RESTARTS sets how many (bench/sound-restarts.sh).
@@ -632,13 +273,13 @@ void TestSoundServer::restartsKeepResourcesBounded()
     int cycles = qEnvironmentVariableIntValue("VESKER_SOUND_RESTARTS");
     if (cycles <= 0)
         cycles = 500;
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     Platform::Testing::setPlaySoundHandler(nullptr);
     QVERIFY(requestChime());
     QTRY_VERIFY_WITH_TIMEOUT(!Platform::Testing::isSoundPlaying(), 20000);
+    const ProcessInfo self;
     int threads = 0, fds = 0;
-    long rss = 0;
+    qint64 rss = 0;
     QElapsedTimer clock;
     clock.start();
     for (int cycle = 1; cycle <= cycles; ++cycle) {
@@ -648,8 +289,7 @@ void TestSoundServer::restartsKeepResourcesBounded()
         if (!requestChime())
             return;
         QVERIFY2(!Platform::Testing::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
-        if (!ensureServer())
-            return;
+        QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
         if (!requestChime())
             return;
         QVERIFY2(Platform::Testing::soundProgress().lastStarted, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
@@ -657,17 +297,18 @@ void TestSoundServer::restartsKeepResourcesBounded()
         // chime does.
         // Counted after the second: the first may load what stays loaded.
         if (cycle == 2) {
-            threads = threadCount();
-            fds = fdCount();
-            rss = residentKb();
+            threads = self.threads();
+            fds = self.openFiles();
+            rss = self.residentKb();
         }
     }
     qInfo("%d restarts in %lld ms; after the second and the last: threads %d, %d; open files %d, %d; "
-          "resident %ld kB, %ld kB",
-          cycles, clock.elapsed(), threads, threadCount(), fds, fdCount(), rss, residentKb());
-    QVERIFY2(threadCount() <= threads + 1,
-             qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
-    QVERIFY2(fdCount() <= fds + 2, qPrintable(QStringLiteral("%1 open files, %2 before").arg(fdCount()).arg(fds)));
+          "resident %lld kB, %lld kB",
+          cycles, clock.elapsed(), threads, self.threads(), fds, self.openFiles(), rss, self.residentKb());
+    QVERIFY2(self.threads() <= threads + 1,
+             qPrintable(QStringLiteral("%1 threads, %2 before").arg(self.threads()).arg(threads)));
+    QVERIFY2(self.openFiles() <= fds + 2,
+             qPrintable(QStringLiteral("%1 open files, %2 before").arg(self.openFiles()).arg(fds)));
 }
 
 // A server that stops answering: the real timer ticks on every second, a
@@ -675,8 +316,7 @@ void TestSoundServer::restartsKeepResourcesBounded()
 // chime is heard again once the server answers.
 void TestSoundServer::hangingServerKeepsWindowAnswering()
 {
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     FormFixture f(QTime::currentTime(), FormFixture::Ticks::FromTimer);
     Platform::Testing::setPlaySoundHandler(nullptr);
     Platform::Testing::setLocalTimeSource(nullptr);
@@ -762,8 +402,7 @@ void TestSoundServer::lateChimeIsDropped()
 {
     QFETCH(bool, pastTimeOut);
     QFETCH(bool, askedMeanwhile);
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     Platform::Testing::setPlaySoundHandler(nullptr);
     // Connected first, as a program that has already chimed is.
     double heard = 0;
@@ -828,9 +467,8 @@ void TestSoundServer::lateChimeIsDropped()
 // once its server answers again.
 void TestSoundServer::stuckEpisodesEachGetAFreshThread()
 {
-    if (!ensureServer())
-        return;
-    SoundServer second(SoundServer::kindFromName(qgetenv("VESKER_SOUND_SERVER")));
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
+    SoundServer second(SoundServer::kindFromEnvironment());
     QString why;
     QVERIFY2(second.start(&why), qPrintable(why));
     Platform::Testing::setPlaySoundHandler(nullptr);
@@ -840,11 +478,11 @@ void TestSoundServer::stuckEpisodesEachGetAFreshThread()
         hanging->resume();
         qputenv("PULSE_SERVER", server->pulseServer().toLocal8Bit());
     });
-    const qint64 self = QCoreApplication::applicationPid();
+    const ProcessInfo self;
     // Connected to the first, with no thread of an earlier test left.
     QVERIFY(requestChime());
     QVERIFY(Platform::Testing::soundProgress().lastStarted);
-    QTRY_COMPARE_WITH_TIMEOUT(threadsNamed(self, "vesker-sound"), 1, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(self.threadsNamed("vesker-sound"), 1, 40000);
     for (int episode = 1; episode <= 3; ++episode) {
         const QByteArray where = "episode " + QByteArray::number(episode);
         QVERIFY(hanging->pause());
@@ -859,7 +497,7 @@ void TestSoundServer::stuckEpisodesEachGetAFreshThread()
         QVERIFY2(Platform::Testing::soundProgress().lastStarted,
                  (where + ": the working server played nothing").constData());
         QVERIFY(hanging->resume());
-        QTRY_COMPARE_WITH_TIMEOUT(threadsNamed(self, "vesker-sound"), 1, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(self.threadsNamed("vesker-sound"), 1, 40000);
         std::swap(hanging, working);
     }
 }
@@ -868,8 +506,7 @@ void TestSoundServer::stuckEpisodesEachGetAFreshThread()
 // often; repaired in place, it is played at the next request.
 void TestSoundServer::repairedFileIsHeard()
 {
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     Platform::Testing::setPlaySoundHandler(nullptr);
     QTemporaryDir dir;
     QFile file(dir.filePath(chimeFileName));
@@ -902,8 +539,7 @@ void TestSoundServer::closingWithHangingServerExits()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs the X server of testsession --wm");
-    if (!ensureServer())
-        return;
+    QVERIFY2(server->ensureRunning(), qPrintable(server->whyNotRunning()));
     // Where the big display sits in the window.
     QPoint display;
     {
@@ -923,7 +559,7 @@ void TestSoundServer::closingWithHangingServerExits()
     QVERIFY(activateX11Window(window));
     xdotool({"mousemove", "--window", wid, QString::number(display.x()), QString::number(display.y()), "click", "1"});
     // The click started the sound thread.
-    VERIFY_WITHIN(hasThread(program.processId(), "vesker-sound"), 30000);
+    VERIFY_WITHIN(ProcessInfo(program.processId()).threadsNamed("vesker-sound") > 0, 30000);
     // As a user closes it: the message the window manager then sends.
     QVERIFY(closeX11Window(window));
     // The bound only catches a program that waits on its sound thread, which
@@ -932,7 +568,7 @@ void TestSoundServer::closingWithHangingServerExits()
         const bool windowLeft = findWindowOf(program.processId(), windowCaption, 0) != 0;
         QFAIL(qPrintable(QStringLiteral("the program did not exit within 20 s; its window %1; threads: %2")
                              .arg(windowLeft ? QStringLiteral("is still there") : QStringLiteral("is gone"),
-                                  threadStates(program.processId()))));
+                                  ProcessInfo(program.processId()).threadStates())));
     }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -12,6 +12,7 @@
 // process dies. The object must live in the thread that called start().
 // Nothing here fails a test: start() returns false and log() says why.
 
+#include "clientenvironment.h"
 #include "commandrunner.h"
 #include "runtimefolder.h"
 #include "scopedprocess.h"
@@ -221,29 +222,9 @@ private:
     // identity, and nothing of the caller's display, scale or buses.
     QProcessEnvironment serverEnvironment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY",
-                                 "WAYLAND_DISPLAY",
-                                 "XAUTHORITY",
-                                 "WAYLAND_SOCKET",
-                                 "QT_QPA_PLATFORM",
-                                 "QT_SCALE_FACTOR",
-                                 "QT_SCREEN_SCALE_FACTORS",
-                                 "QT_AUTO_SCREEN_SCALE_FACTOR",
-                                 "QT_ENABLE_HIGHDPI_SCALING",
-                                 "QT_FONT_DPI",
-                                 "QT_WAYLAND_SHELL_INTEGRATION",
-                                 "GDK_BACKEND",
-                                 "GDK_SCALE",
-                                 "GDK_DPI_SCALE",
-                                 "DESKTOP_STARTUP_ID",
-                                 "XDG_ACTIVATION_TOKEN",
-                                 "KDE_FULL_SESSION",
-                                 "KDE_SESSION_VERSION",
-                                 "XDG_SESSION_CLASS",
-                                 "XDG_SEAT",
-                                 "XDG_VTNR",
-                                 "XDG_SESSION_ID"})
+        QProcessEnvironment env = withoutCallersDisplay(QProcessEnvironment::systemEnvironment());
+        for (const char *name :
+             {"KDE_FULL_SESSION", "KDE_SESSION_VERSION", "XDG_SESSION_CLASS", "XDG_SEAT", "XDG_VTNR", "XDG_SESSION_ID"})
             env.remove(QLatin1String(name));
         const auto set = [&env](const char *name, const QString &value) { env.insert(QLatin1String(name), value); };
         set("XDG_RUNTIME_DIR", runtimeDir());

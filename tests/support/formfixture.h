@@ -1,5 +1,7 @@
 #pragma once
 
+// With what a test of the window uses beside it: the sound and time hooks,
+// the chooser's buttons and Qt Test's input.
 #include "application.h"
 #include "flashwindow.h"
 #include "localtime.h"
@@ -29,85 +31,27 @@ public:
         unsigned flags;
     };
 
-    explicit FormFixture(QTime clock = QTime(10, 20, 30), Ticks ticks = Ticks::FromTest)
-        : now(clock)
-    {
-        resetState();
-        Platform::Testing::setLocalTimeSource([this] { return systemTime(now); });
-        Platform::Testing::setPlaySoundHandler([this](const char *path, HMODULE, unsigned flags) {
-            sounds.append({QByteArray(path), flags});
-            return true;
-        });
-        Platform::Testing::setFlashWindowHandler([this](const FLASHWINFO &info) {
-            flashes.append(info);
-            return true;
-        });
-        Application->CreateForm(Main);
-        window = Main;
-        window->show();
-        if (ticks == Ticks::FromTest)
-            window->SecTimer->setEnabled(false);
-    }
-
-    ~FormFixture()
-    {
-        delete window;
-        Main = nullptr;
-        Platform::Testing::setLocalTimeSource(nullptr);
-        Platform::Testing::setPlaySoundHandler(nullptr);
-        Platform::Testing::setFlashWindowHandler(nullptr);
-    }
+    explicit FormFixture(QTime clock = QTime(10, 20, 30), Ticks ticks = Ticks::FromTest);
+    ~FormFixture();
 
     FormFixture(const FormFixture &) = delete;
     FormFixture &operator=(const FormFixture &) = delete;
 
-    static SYSTEMTIME systemTime(QTime time)
-    {
-        SYSTEMTIME st = {};
-        st.wYear = 2026;
-        st.wMonth = 12;
-        st.wDay = 18;
-        st.wDayOfWeek = 5;
-        st.wHour = std::uint16_t(time.hour());
-        st.wMinute = std::uint16_t(time.minute());
-        st.wSecond = std::uint16_t(time.second());
-        st.wMilliseconds = std::uint16_t(time.msec());
-        return st;
-    }
+    static SYSTEMTIME systemTime(QTime time);
 
     // Module state as the program has it before the window is first shown.
-    static void resetState()
-    {
-        secsLeft = maxSecs = defaultItem = running = setsDone = 0;
-        startTime = endTime = SYSTEMTIME{};
-    }
+    static void resetState();
 
     // One tick as the timer delivers it, through the window's binding; the
     // clock moves on by a second first.
-    void tick(int count = 1)
-    {
-        for (int i = 0; i < count; ++i) {
-            now = now.addSecs(1);
-            emit window->SecTimer->OnTimer(window->SecTimer);
-        }
-    }
+    void tick(int count = 1);
 
-    void clickStart() { QTest::mouseClick(window->BTstartH, Qt::LeftButton); }
+    void clickStart();
 
     // Opens the chooser with "SetMax" and picks entry `index` the way a user
     // does: on the radio indicator. An entry that is not there fails the
     // test and returns false.
-    bool choose(int index)
-    {
-        QTest::mouseClick(window->BTmaximum, Qt::LeftButton);
-        QRadioButton *entry = window->RGsetMaxMinutes->itemButton(index);
-        if (!entry) {
-            QTest::qFail(qPrintable(QStringLiteral("the chooser has no entry %1").arg(index)), __FILE__, __LINE__);
-            return false;
-        }
-        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(8, entry->height() / 2));
-        return true;
-    }
+    bool choose(int index);
 
     QString display() const { return window->STh->caption(); }
     QString startCaption() const { return window->BTstartH->caption(); }

@@ -6,40 +6,17 @@
 // it whatever TMPDIR says. Its name carries the test process's id, so that
 // one left by a test that crashed is removed by the next one.
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 class RuntimeFolder
 {
 public:
     // /tmp/vesker-KIND-PID-XXXXXX, handed to `owner` when given.
-    explicit RuntimeFolder(const char *kind, uid_t owner = uid_t(-1), gid_t group = gid_t(-1))
-    {
-        const QByteArray prefix = QByteArray("vesker-") + kind + '-';
-        removeAbandoned(prefix);
-        QByteArray pattern = "/tmp/" + prefix + QByteArray::number(getpid()) + "-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return;
-        folder = QFile::decodeName(pattern);
-        if (owner != uid_t(-1) && chown(pattern.constData(), owner, group) != 0) {
-            QDir(folder).removeRecursively();
-            folder.clear();
-        }
-    }
-    ~RuntimeFolder()
-    {
-        if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
-    }
+    explicit RuntimeFolder(const char *kind, uid_t owner = uid_t(-1), gid_t group = gid_t(-1));
+    ~RuntimeFolder();
     RuntimeFolder(const RuntimeFolder &) = delete;
     RuntimeFolder &operator=(const RuntimeFolder &) = delete;
 
@@ -48,42 +25,12 @@ public:
     QString filePath(const QString &name) const { return folder + QLatin1Char('/') + name; }
 
     // A subfolder only its owner may enter.
-    bool makePrivate(const QString &name) const
-    {
-        return !folder.isEmpty() && QDir(folder).mkpath(name)
-            && QFile::setPermissions(filePath(name),
-                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    bool makePrivate(const QString &name) const;
 
     // The last `tail` bytes of each *.log in it, for a failure message.
-    QString logs(qsizetype tail) const
-    {
-        QString all;
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
-            if (!folder.isEmpty() && f.open(QIODevice::ReadOnly))
-                all += QLatin1String("--- ") + name + QLatin1Char('\n')
-                    + QString::fromLocal8Bit(f.readAll().right(tail));
-        }
-        return all;
-    }
+    QString logs(qsizetype tail) const;
 
 private:
-    static void removeAbandoned(const QByteArray &prefix)
-    {
-        const QDir tmp(QStringLiteral("/tmp"));
-        const QStringList names = tmp.entryList({QString::fromLatin1(prefix) + QLatin1Char('*')}, QDir::Dirs);
-        for (const QString &name : names) {
-            struct stat st = {};
-            const QByteArray path = QFile::encodeName(tmp.filePath(name));
-            const pid_t pid = pid_t(name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toInt());
-            if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH && lstat(path.constData(), &st) == 0
-                && S_ISDIR(st.st_mode) && (st.st_uid == geteuid() || geteuid() == 0))
-                QDir(tmp.filePath(name)).removeRecursively();
-        }
-    }
-
     QString folder;
 };
 
@@ -95,19 +42,8 @@ private:
 class PrivateRuntimeDir
 {
 public:
-    PrivateRuntimeDir()
-    {
-        const QByteArray current = qgetenv("XDG_RUNTIME_DIR");
-        struct stat st = {};
-        if (!current.isEmpty() && stat(current.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()
-            && (st.st_mode & 077) == 0 && access(current.constData(), W_OK | X_OK) == 0)
-            return;
-        made = std::make_unique<RuntimeFolder>("test-runtime");
-        if (made->path().isEmpty())
-            qWarning("could not make a private XDG_RUNTIME_DIR below /tmp");
-        else
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(made->path()));
-    }
+    PrivateRuntimeDir();
+    ~PrivateRuntimeDir();
 
 private:
     std::unique_ptr<RuntimeFolder> made;

@@ -8,15 +8,23 @@
 
 #include <QTest>
 
-// Like QTEST_MAIN, but with the program's application object, so error
-// boxes carry the program's title, and with a usable runtime folder.
+// The program's application object, so error boxes carry the program's
+// title, made once the process has a usable runtime folder.
+class TestApplication
+{
+public:
+    TestApplication(int &argc, char **argv);
+
+private:
+    PrivateRuntimeDir runtimeDir;
+    TApplication app;
+};
+
+// Like QTEST_MAIN, but with the program's application object.
 #define VESKER_TEST_MAIN(TestObject)                                                                                   \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
-        PrivateRuntimeDir runtimeDir;                                                                                  \
-        TApplication app(argc, argv);                                                                                  \
-        app.setTitle(QStringLiteral("Vesker Timer"));                                                                  \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestApplication app(argc, argv);                                                                               \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         TestObject tc;                                                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                                          \

@@ -10,6 +10,7 @@
 #include "commandrunner.h"
 #include "displayservers.h"
 #include "programnames.h"
+#include "requireprograms.h"
 #include "testmain.h"
 #include "windowhelper.h"
 
@@ -60,8 +61,7 @@ void TestWaylandActivation::statesFollowTheCompositor()
 {
     QFETCH(int, kind);
     QFETCH(QByteArrayList, script);
-    if (!haveProgram(kind == Compositor::Sway ? "sway" : "weston"))
-        QSKIP("needs sway and weston (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS(kind == Compositor::Sway ? "sway" : "weston");
 
     Compositor compositor{Compositor::Kind(kind)};
     QVERIFY2(compositor.start(), qPrintable(compositor.log()));
@@ -91,8 +91,7 @@ void TestWaylandActivation::statesFollowTheCompositor()
 // late answer is handled with the next request.
 void TestWaylandActivation::unansweredRequestStopsLooking()
 {
-    if (!haveProgram("sway"))
-        QSKIP("needs sway (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("sway");
     Compositor sway{Compositor::Sway};
     QVERIFY2(sway.start(), qPrintable(sway.log()));
     QProcessEnvironment env = cleanEnvironment();
@@ -131,8 +130,7 @@ void TestWaylandActivation::unansweredRequestStopsLooking()
 // pointer, so no click is given.
 void TestWaylandActivation::markWithoutFocusOnSway()
 {
-    if (!haveProgram("sway") || !haveProgram("wtype"))
-        QSKIP("needs sway and wtype (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("sway", "wtype");
     Compositor sway{Compositor::Sway};
     QVERIFY2(sway.start(), qPrintable(sway.log()));
     QProcessEnvironment env = cleanEnvironment();

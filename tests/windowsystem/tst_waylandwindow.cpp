@@ -7,12 +7,13 @@
 #include "clientenvironment.h"
 #include "desktopsessions.h"
 #include "displayservers.h"
+#include "processinfo.h"
 #include "programnames.h"
+#include "requireprograms.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 #include "xserver.h"
 
-#include <QFile>
 #include <QProcessEnvironment>
 #include <QSize>
 
@@ -38,10 +39,7 @@ struct Mapped
 
 Mapped mappedBy(qint64 pid)
 {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray all = maps.readAll();
+    const QByteArray all = ProcessInfo(pid).mappedFiles();
     return {all.contains("wayland-decoration-client"),
             all.contains("wayland-graphics-integration-client") || all.contains("libLLVM")
                 || all.contains("libEGL_mesa")};
@@ -100,9 +98,12 @@ void TestWaylandWindow::fixedSizeWithoutQtsFrame()
     QFETCH(bool, ownFrame);
     QFETCH(bool, withoutGl);
     const bool sway = server == Sway || server == SwayScaled;
-    if ((sway && (!haveProgram("sway") || !haveProgram("Xvfb"))) || (server == Weston && !haveProgram("weston"))
-        || (server == Kwin && !DesktopSession::installed(DesktopSession::Kde)))
-        QSKIP("needs sway, Xvfb, weston and KWin (scripts/install-deps.sh test)");
+    if (sway)
+        REQUIRE_PROGRAMS("sway", "Xvfb");
+    if (server == Weston)
+        REQUIRE_PROGRAMS("weston");
+    if (server == Kwin && !DesktopSession::installed(DesktopSession::Kde))
+        QSKIP("needs KWin (scripts/install-deps.sh test)");
 
     Compositor compositor(server == Weston ? Compositor::Weston : Compositor::Sway, server == SwayScaled ? 2 : 1);
     DesktopSession session(DesktopSession::Kde);

@@ -9,13 +9,14 @@
 #include "desktopsessions.h"
 #include "displayservers.h"
 #include "forkrefusal.h"
+#include "processinfo.h"
 #include "relocatedprogram.h"
+#include "requireprograms.h"
 #include "scopedprocess.h"
 #include "testmain.h"
 #include "windowchoice.h"
 #include "windowhelper.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -79,24 +80,6 @@ public:
     int waitedMs = -1; // how long the choice waited for Xft.dpi
 };
 
-// The processes whose parent is `pid`, from /proc.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> found;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 id = entry.toLongLong(&number);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...", where the name may hold anything.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == pid)
-            found << id;
-    }
-    return found;
-}
 }
 
 class TestWindowChoice : public QObject
@@ -264,8 +247,9 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
     QFETCH(qreal, ratio);
     QFETCH(QString, frame);
     QFETCH(int, transform);
-    if (!haveProgram(sway ? "sway" : "weston") || (xftDpi >= 0 && (!haveProgram("Xvfb") || !haveProgram("xrdb"))))
-        QSKIP("needs sway, weston, Xvfb and xrdb (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS(sway ? "sway" : "weston");
+    if (xftDpi >= 0)
+        REQUIRE_PROGRAMS("Xvfb", "xrdb");
 
     Compositor compositor(sway ? Compositor::Sway : Compositor::Weston, scale, transform);
     QVERIFY2(compositor.start(), qPrintable(compositor.log()));
@@ -299,9 +283,8 @@ void TestWindowChoice::choiceFollowsWhatSessionOffers()
     // Nothing in the program takes typed text: on X no input method is
     // loaded. (Qt's Wayland client loads its compose plugin whatever it is
     // told.)
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(helper.process.processId()));
-    QVERIFY(maps.open(QIODevice::ReadOnly));
-    const QByteArray mapped = maps.readAll();
+    const QByteArray mapped = ProcessInfo(helper.process.processId()).mappedFiles();
+    QVERIFY(!mapped.isEmpty());
     const qsizetype plugin = mapped.indexOf("/platforminputcontexts/");
     if (expected == QLatin1String("xcb"))
         QVERIFY2(plugin < 0, mapped.mid(plugin, mapped.indexOf('\n', plugin) - plugin).constData());
@@ -324,8 +307,9 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer_data()
 void TestWindowChoice::startsOnWaylandBesideSilentXServer()
 {
     QFETCH(bool, realServer);
-    if (!haveProgram("weston") || (realServer && !haveProgram("Xvfb")))
-        QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston");
+    if (realServer)
+        REQUIRE_PROGRAMS("Xvfb");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
     SilentXServer xserver(realServer ? SilentXServer::StoppedXvfb : SilentXServer::Socket);
@@ -350,7 +334,7 @@ void TestWindowChoice::startsOnWaylandBesideSilentXServer()
     QVERIFY2(helper.shownWithin(30000), qPrintable(helper.errors()));
     QCOMPARE(helper.shown.platform, QStringLiteral("wayland"));
     // The process that asked the X server went at its deadline.
-    const QList<qint64> children = childrenOf(helper.process.processId());
+    const QList<qint64> children = ProcessInfo::childrenOf(helper.process.processId());
     QVERIFY2(children.isEmpty(), qPrintable(QStringLiteral("%1 child process(es) left").arg(children.size())));
 }
 
@@ -368,8 +352,7 @@ void TestWindowChoice::startsOnSlowCompositorAlone_data()
 void TestWindowChoice::startsOnSlowCompositorAlone()
 {
     QFETCH(bool, vacantDisplay);
-    if (!haveProgram("weston"))
-        QSKIP("needs weston (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
     QProcessEnvironment env = cleanEnvironment();
@@ -416,8 +399,7 @@ void TestWindowChoice::choiceWhereXServerCannotBeAsked()
     QFETCH(bool, compositor);
     QFETCH(bool, waylandPlugin);
     QFETCH(QString, expected);
-    if (!haveProgram("weston") || !haveProgram("Xvfb"))
-        QSKIP("needs weston and Xvfb (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston", "Xvfb");
     if (!canRefuseNewProcesses())
         QSKIP("needs seccomp filters, to make fork fail");
 

@@ -4,6 +4,7 @@
 #include "clientenvironment.h"
 #include "displayservers.h"
 #include "relocatedprogram.h"
+#include "requireprograms.h"
 #include "testmain.h"
 #include "waitfor.h"
 #include "windowhelper.h"
@@ -13,11 +14,6 @@
 
 namespace {
 const QString title = windowCaption;
-
-bool haveServers(bool x)
-{
-    return haveProgram("sway") && haveProgram("swaymsg") && (!x || (haveProgram("Xvfb") && haveProgram("xdotool")));
-}
 }
 
 class TestWindowSystem : public QObject
@@ -59,8 +55,7 @@ void TestWindowSystem::windowGoesWhereItWorksBest()
     QFETCH(QStringList, args);
     QFETCH(bool, waylandPlugin);
     QFETCH(bool, onX);
-    if (!haveServers(true))
-        QSKIP("needs sway, swaymsg, Xvfb and xdotool (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("sway", "swaymsg", "Xvfb", "xdotool");
 
     Compositor sway(Compositor::Sway);
     QVERIFY2(sway.start(), qPrintable(sway.log()));
@@ -127,8 +122,7 @@ bool pressShift(const Compositor &compositor)
 
 void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
 {
-    if (!haveServers(false) || !haveProgram("wtype"))
-        QSKIP("needs sway, swaymsg and wtype (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("sway", "swaymsg", "wtype");
     Compositor sway(Compositor::Sway);
     QVERIFY2(sway.start(), qPrintable(sway.log()));
     WindowHelper helper;
@@ -162,8 +156,7 @@ void TestWindowSystem::flashMarksUnfocusedWindowUrgentOnSway()
 
 void TestWindowSystem::flashIsSilentWhereCompositorCannotActivate()
 {
-    if (!haveProgram("weston"))
-        QSKIP("needs weston (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("weston");
     Compositor weston(Compositor::Weston);
     QVERIFY2(weston.start(), qPrintable(weston.log()));
     WindowHelper helper;

@@ -5,6 +5,7 @@
 // silence. (A server that never answers: tst_nodisplay.)
 #include "clientenvironment.h"
 #include "commandrunner.h"
+#include "requireprograms.h"
 #include "testmain.h"
 #include "windowhelper.h"
 #include "xrelay.h"
@@ -58,8 +59,7 @@ void TestXStartWatch::slowServerGetsWindow_data()
 void TestXStartWatch::slowServerGetsWindow()
 {
     QFETCH(QList<int>, holds);
-    if (!haveProgram("Xvfb"))
-        QSKIP("needs Xvfb (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("Xvfb");
     XServer xserver;
     QVERIFY2(!xserver.start().isEmpty(), qPrintable(xserver.log()));
     XRelay relay(xserver.display(), holds);
@@ -76,8 +76,7 @@ void TestXStartWatch::slowServerGetsWindow()
 // continued long after the replies came: it starts.
 void TestXStartWatch::stoppedProgramIsNotSilence()
 {
-    if (!haveProgram("Xvfb"))
-        QSKIP("needs Xvfb (scripts/install-deps.sh test)");
+    REQUIRE_PROGRAMS("Xvfb");
     XServer xserver;
     QVERIFY2(!xserver.start().isEmpty(), qPrintable(xserver.log()));
     XRelay relay(xserver.display(), {XRelay::untilReleased});

@@ -6,11 +6,11 @@
 // draws the frame itself, "server" otherwise, and "gl" when Qt has loaded
 // its Wayland EGL integration, "nogl" otherwise), then runs until stdin ends.
 #include "application.h"
+#include "processinfo.h"
 #include "testhooks.h"
 #include "veskform.h"
 #include "windowsystem.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
@@ -38,9 +38,7 @@ int main(int argc, char *argv[])
         // X11 the margins are the window manager's.
         const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
         const bool ownFrame = !onX && !window->handle()->frameMargins().isNull();
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        const bool gl = maps.open(QIODevice::ReadOnly)
-            && maps.readAll().contains("wayland-graphics-integration-client");
+        const bool gl = ProcessInfo().mappedFiles().contains("wayland-graphics-integration-client");
         std::printf("shown %s %g %s %s\n", qPrintable(QGuiApplication::platformName()), window->devicePixelRatio(),
                     ownFrame ? "own" : "server", gl ? "gl" : "nogl");
         std::fflush(stdout);
