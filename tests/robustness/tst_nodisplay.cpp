@@ -1,5 +1,6 @@
 // The real program started where it cannot show a window: it must say so in
 // one line that names what is missing, and fail, not crash.
+#include "commandrunner.h"
 #include "displayservers.h"
 #include "forkrefusal.h"
 #include "relocatedprogram.h"
