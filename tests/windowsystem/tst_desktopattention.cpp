@@ -268,11 +268,10 @@ void TestDesktopAttention::launchFeedbackEnds()
     // The launch, announced as the desktop announces it, with the time of
     // the user's request (mutter drops a launch that is older than its
     // patience at once).
-    XFocusClient clock;
-    const QString time = QString::number(clock.serverTime());
-    id = id.arg(time);
     StartupMonitor launcher;
     QVERIFY(launcher.usable());
+    const QString time = QString::number(launcher.serverTime());
+    id = id.arg(time);
     QVERIFY(launcher.send("new: ID=" + announced.arg(time).toUtf8() + R"( NAME="Vesker Timer" SCREEN=0 BIN=vesker)"));
     QTRY_VERIFY(!launcher.messages().isEmpty()); // our own, back from the server
 
@@ -330,10 +329,9 @@ void TestDesktopAttention::waylandLaunchTakesTheToken()
     QVERIFY2(session.start(), qPrintable(session.log()));
     useSessionX(session);
 
-    XFocusClient clock;
-    const QString time = QString::number(clock.serverTime());
     StartupMonitor launcher;
     QVERIFY(launcher.usable());
+    const QString time = QString::number(launcher.serverTime());
     QMap<QString, QString> launches;
     for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
         launches[name] = QStringLiteral("vesker-test/vesker/%1-0-host_TIME%2").arg(name, time);
