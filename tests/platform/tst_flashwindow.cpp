@@ -6,8 +6,8 @@
 #include "flashwindow.h"
 #include "testhooks.h"
 #include "testmain.h"
-#include "urgencyhint.h"
 #include "windowfocus.h"
+#include "xclient.h"
 #include "xtools.h"
 
 #include <QElapsedTimer>
@@ -30,7 +30,7 @@ public:
     {
         clock.start();
         states << read();
-        urgent << urgencyHint(id);
+        urgent << server.urgencyHint(id);
         times << 0;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [this] {
@@ -39,7 +39,7 @@ public:
                 states << now;
                 times << clock.elapsed();
             }
-            if (urgencyHint(id) != urgent.last())
+            if (server.urgencyHint(id) != urgent.last())
                 urgent << !urgent.last();
         });
         poll.start();
@@ -47,9 +47,10 @@ public:
 
     bool read() const { return xprop(id, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION"); }
     // Either mark, as a panel may read either.
-    bool marked() const { return read() || urgencyHint(id); }
+    bool marked() const { return read() || server.urgencyHint(id); }
 
     WId id;
+    XClient server;
     QList<bool> states;
     QList<bool> urgent;
     QList<qint64> times;
@@ -149,7 +150,7 @@ void TestFlashWindow::flashesTwiceThenStaysMarked()
     // The flashing is over; the marks stay for whoever looks later, the
     // urgency hint having flashed with the state.
     QVERIFY(watch.read());
-    QVERIFY(urgencyHint(target->winId()));
+    QVERIFY(watch.server.urgencyHint(target->winId()));
     QCOMPARE(watch.states, (States{false, true, false, true}));
     QCOMPARE(watch.urgent, (States{false, true, false, true}));
     QVERIFY(!target->isActiveWindow());

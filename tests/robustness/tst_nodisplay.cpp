@@ -1,6 +1,7 @@
 // The real program started where it cannot show a window: it must say so in
 // one line that names what is missing, and fail, not crash.
 #include "clientenvironment.h"
+#include "commandrunner.h"
 #include "displayservers.h"
 #include "forkrefusal.h"
 #include "relocatedprogram.h"

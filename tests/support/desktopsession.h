@@ -3,9 +3,9 @@
 // Real desktop compositors for tests, headless, as GNOME and KDE users run
 // them on Wayland with XWayland: each with its own runtime folder, home,
 // sockets and session bus, every process started by the object and ended by
-// process id when it goes. What all sessions share is here; each
-// compositor's own start and tools are in gnomesession.h and kdesession.h
-// (tests include desktopsessions.h, which has all three).
+// process id when it goes. What all sessions share is in desktopsession.cpp;
+// each compositor's own start and tools are in gnomesession.cpp and
+// kdesession.cpp.
 //
 // Every process gets its own process group, ended as a group by its id (so
 // XWayland and bus-activated services go too), and SIGTERM when the test
@@ -16,20 +16,17 @@
 #include "commandrunner.h"
 #include "runtimefolder.h"
 #include "scopedprocess.h"
-#include "sessionbus.h"
 #include "xserver.h"
 
-#include <QDir>
-#include <QFile>
+#include <QList>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QProcessEnvironment>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 
-#include <cerrno>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 class DesktopSession
@@ -61,53 +58,13 @@ public:
     // Starts the session and waits until Wayland and X11 clients can use it
     // (the X window manager is up; under GNOME Xft.dpi is published). A
     // session that does not come up is ended at once; log() says why.
-    bool start()
-    {
-        stop();
-        why.clear();
-        const bool up = startSession();
-        if (!up)
-            stop();
-        return up;
-    }
+    bool start();
 
     // Ends every process it started (and theirs), by process group id.
-    void stop()
-    {
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it)
-            (*it)->stop();
-        // KDE: the X server KWin's output is on goes after KWin.
-        outputServer.stop();
-        if (!processes.empty())
-            lastLog = serverLogs();
-        processes.clear();
-        session.reset();
-        folder.clear();
-        compositor = nullptr;
-        busAddress.clear();
-        wayland.clear();
-        x11.clear();
-        xauth.clear();
-        outputDisplay.clear();
-    }
+    void stop();
 
     // What a client in this session gets.
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = serverEnvironment();
-        if (!wayland.isEmpty())
-            env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
-        if (!x11.isEmpty())
-            env.insert(QStringLiteral("DISPLAY"), x11);
-        if (!xauth.isEmpty())
-            env.insert(QStringLiteral("XAUTHORITY"), xauth);
-        // Clients only: KWin 6 crashes at start with both set.
-        if (sessionKind == Kde) {
-            env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
-            env.insert(QStringLiteral("KDE_SESSION_VERSION"), kdeVersion());
-        }
-        return env;
-    }
+    QProcessEnvironment environment() const;
 
     Kind kind() const { return sessionKind; }
     qreal scale() const { return outputScale; }
@@ -129,15 +86,7 @@ public:
     // logicalSize() where the compositor enlarges X11 windows by the scale
     // (KWin 5), logicalSize() times the scale where X11 clients scale
     // themselves by Xft.dpi (mutter; KWin 6).
-    QSize xScreenSize() const
-    {
-        QByteArray out;
-        static const QRegularExpression dimensions(QStringLiteral("dimensions:\\s+(\\d+)x(\\d+) pixels"));
-        const QRegularExpressionMatch m = run(QStringLiteral("xdpyinfo"), {}, &out)
-            ? dimensions.match(QString::fromLatin1(out))
-            : QRegularExpressionMatch();
-        return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
-    }
+    QSize xScreenSize() const;
     // KDE, before start(): where KWin leaves X11 clients to scale themselves
     // (KWin 6) at scale 2, also publish Xft.dpi 192, as Plasma's display
     // settings do once the user sets the scale there. Without it X11
@@ -151,56 +100,23 @@ public:
 
     // Publishes Xft.dpi on the session's X server, as a desktop's settings
     // do (all of RESOURCE_MANAGER, which holds nothing else here).
-    bool publishXftDpi(int dpi)
-    {
-        const QByteArray line = "Xft.dpi:\t" + QByteArray::number(dpi) + '\n';
-        const QByteArray shown = "Xft.dpi:\\t" + QByteArray::number(dpi); // as xprop prints it
-        QByteArray resources;
-        if (!run(QStringLiteral("xprop"),
-                 {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
-                  QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
-                  QString::fromLatin1(line)})
-            || !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")}, &resources)
-            || !resources.contains(shown))
-            return fail(QStringLiteral("cannot publish Xft.dpi on the X server: ") + QString::fromLocal8Bit(resources));
-        return true;
-    }
+    bool publishXftDpi(int dpi);
 
     // Every live process it started, descendants in their groups included.
-    QList<qint64> processIds() const
-    {
-        QList<qint64> all;
-        for (const auto &child : processes) {
-            if (child->startedProcessId() > 0)
-                all += ScopedProcess::groupMembers(child->startedProcessId());
-        }
-        if (outputServer.running())
-            all += outputServer.pid();
-        return all;
-    }
+    QList<qint64> processIds() const;
 
     // Runs a program as a client of the session; true when it exits with 0.
-    bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr, int timeoutMs = 20000) const
-    {
-        const CommandResult result = runCommand({program, args, environment(), {}, timeoutMs});
-        if (out)
-            *out = result.out;
-        return result.ok;
-    }
+    bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr, int timeoutMs = 20000) const;
 
     // KDE: runs a KWin script (JavaScript, KWin's scripting API) and gives
-    // what it print()ed, a line each (kdesession.h).
+    // what it print()ed, a line each (kdesession.cpp).
     bool kwinScript(const QString &source, QStringList *printed = nullptr);
 
     // The servers' output so far (or of the last run), for failure messages.
     QString log() { return why + (folder.isEmpty() ? lastLog : serverLogs()) + outputServer.log(); }
 
 private:
-    bool fail(const QString &message)
-    {
-        why += message + QLatin1Char('\n');
-        return false;
-    }
+    bool fail(const QString &message);
 
     static bool running(const QProcess &p) { return p.state() == QProcess::Running; }
 
@@ -212,11 +128,7 @@ private:
 
     QString serverLogs() const { return session ? session->logs(4000) : QString(); }
 
-    QByteArray readLog(const QString &name) const
-    {
-        QFile f(folder + QLatin1Char('/') + name + QLatin1String(".log"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray readLog(const QString &name) const;
 
     // What the servers run with: the session's own folders, buses and
     // identity, and nothing of the caller's display, scale or buses.
@@ -250,93 +162,31 @@ private:
         return env;
     }
 
-    // Plasma 5 or 6 (kdesession.h).
+    // Plasma 5 or 6 (kdesession.cpp).
     static QString kdeVersion();
 
     // A server with its output in NAME.log, in a process group of its own,
     // set up and not yet started.
-    ScopedProcess &prepare(const QString &name, const QProcessEnvironment &extra = {})
-    {
-        processes.push_back(std::make_unique<ScopedProcess>(ScopedProcess::Group::Own));
-        ScopedProcess &p = *processes.back();
-        QProcessEnvironment env = environment();
-        env.remove(QStringLiteral("KDE_FULL_SESSION"));
-        env.remove(QStringLiteral("KDE_SESSION_VERSION"));
-        // No accessibility bus for the servers themselves.
-        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
-        for (const QString &key : extra.keys())
-            env.insert(key, extra.value(key));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.setStandardOutputFile(folder + QLatin1Char('/') + name + QLatin1String(".log"));
-        p.setWorkingDirectory(folder);
-        return p;
-    }
+    ScopedProcess &prepare(const QString &name, const QProcessEnvironment &extra = {});
 
     // Starts a server as prepare() sets it up.
     ScopedProcess &launch(const QString &name, const QString &program, const QStringList &args,
-                          const QProcessEnvironment &extra = {})
-    {
-        ScopedProcess &p = prepare(name, extra);
-        p.start(program, args);
-        if (!p.waitForStarted(10000))
-            fail(name + QLatin1String(": ") + p.errorString());
-        return p;
-    }
+                          const QProcessEnvironment &extra = {});
 
     // XWayland's sockets live in /tmp/.X11-unix, which both compositors want
     // world-writable and sticky, as systemd-tmpfiles makes it at boot; an X
     // server that made it first under umask 022 leaves it 1755.
-    bool ensureX11SocketFolder()
-    {
-        const char *path = "/tmp/.X11-unix";
-        struct stat st
-        {
-        };
-        if (lstat(path, &st) != 0) {
-            if (mkdir(path, 01777) != 0 && errno != EEXIST)
-                return fail(QStringLiteral("cannot make /tmp/.X11-unix"));
-            if (lstat(path, &st) != 0)
-                return fail(QStringLiteral("cannot read /tmp/.X11-unix"));
-        }
-        if ((st.st_mode & 01777) == 01777)
-            return true;
-        if (st.st_uid == geteuid() && chmod(path, 01777) == 0)
-            return true;
-        return fail(QStringLiteral("/tmp/.X11-unix is not world-writable and sticky (mode %1), and not ours to fix")
-                        .arg(st.st_mode & 07777, 0, 8));
-    }
+    bool ensureX11SocketFolder();
 
     // The session bus, then the compositor.
-    bool startSession()
-    {
-        session = std::make_unique<RuntimeFolder>("desktop");
-        folder = session->path();
-        if (folder.isEmpty())
-            return fail(QStringLiteral("cannot make a folder below /tmp"));
-        if (!session->makePrivate(QStringLiteral("runtime")) || !QDir(folder).mkpath(QStringLiteral("home/.config")))
-            return fail(QStringLiteral("cannot make the session's folders in ") + folder);
-        if (!ensureX11SocketFolder())
-            return false;
-
-        busAddress = startSessionBus(prepare(QStringLiteral("bus")), runtimeDir() + QLatin1String("/bus"),
-                                     BusServices::OnRequest);
-        if (busAddress.isEmpty())
-            return fail(QStringLiteral("the session bus did not start"));
-        return sessionKind == Gnome ? startGnome() : startKde();
-    }
+    bool startSession();
 
     bool compositorRunning() const { return compositor && running(*compositor); }
 
     // The X window manager has claimed its XWayland's root window.
-    bool waitForWindowManager()
-    {
-        const bool ok = waitFor([this] { return !compositorRunning() || windowManagerRunning(environment()); });
-        return (ok && compositorRunning()) || fail(QStringLiteral("no X window manager on ") + x11);
-    }
+    bool waitForWindowManager();
 
-    // GNOME (gnomesession.h).
+    // GNOME (gnomesession.cpp).
     static bool gnomeInstalled();
     bool startGnome();
     bool writeMonitorConfig(QSize mode) const;
@@ -344,7 +194,7 @@ private:
     static double logicalScale(const QByteArray &state);
     bool ensureGnomeScale();
 
-    // KDE (kdesession.h).
+    // KDE (kdesession.cpp).
     static bool kdeInstalled();
     bool writeKwinOutputConfig(QSize logical) const;
     bool checkKwinScale();

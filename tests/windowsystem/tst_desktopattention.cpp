@@ -14,12 +14,12 @@
 // activation token and a startup id on Wayland, the program uses the token;
 // one the request cannot carry is dropped, as if it had not been given.
 #include "commandrunner.h"
-#include "desktopsessions.h"
+#include "desktopsession.h"
 #include "startupmessages.h"
 #include "testmain.h"
-#include "urgencyhint.h"
 #include "windowfocus.h"
 #include "windowhelper.h"
+#include "xclient.h"
 #include "xtools.h"
 
 #include <QDebug>
@@ -54,14 +54,14 @@ void useSessionX(const DesktopSession &session)
 
 // Both marks, as the program sets and clears them together: the window
 // manager's state and the window's urgency hint.
-bool x11Marked(WId window)
+bool x11Marked(const XClient &x, WId window)
 {
-    return xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION") && urgencyHint(window);
+    return xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION") && x.urgencyHint(window);
 }
 
-bool x11Unmarked(WId window)
+bool x11Unmarked(const XClient &x, WId window)
 {
-    return !xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION") && !urgencyHint(window);
+    return !xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION") && !x.urgencyHint(window);
 }
 
 // KWin's view of the window captioned `caption`: "attention A active B",
@@ -169,6 +169,7 @@ void TestDesktopAttention::markLastsUntilActivated()
     const QString title = windowCaption;
 
     if (platform == QLatin1String("xcb")) {
+        const XClient x;
         helper.command("other");
         const WId window = findWindowOf(helper.process.processId(), title);
         const WId other = findWindowOf(helper.process.processId(), QStringLiteral("Other"));
@@ -177,17 +178,17 @@ void TestDesktopAttention::markLastsUntilActivated()
         xdotool({"windowminimize", QString::number(window)});
         QTRY_VERIFY_WITH_TIMEOUT(xprop(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 10000);
         QVERIFY(activateX11Window(other));
-        QVERIFY(x11Unmarked(window));
+        QVERIFY(x11Unmarked(x, window));
         helper.command("start");
         QVERIFY2(helper.waitFor("sets 1"), qPrintable(session.log()));
-        QTRY_VERIFY_WITH_TIMEOUT(x11Marked(window), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(x11Marked(x, window), 10000);
         // Well past the two flashes (a second and a half at the usual
         // rate): nothing is due to change, so this waits out a span.
         QTest::qWait(4000);
-        QVERIFY(x11Marked(window));
+        QVERIFY(x11Marked(x, window));
 
         QVERIFY(activateX11Window(window));
-        QTRY_VERIFY_WITH_TIMEOUT(x11Unmarked(window), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(x11Unmarked(x, window), 10000);
     } else {
         // Another program the user works in, with a real click and key
         // press through KWin's input (a focus KWin's script moved would
@@ -267,11 +268,10 @@ void TestDesktopAttention::launchFeedbackEnds()
     // The launch, announced as the desktop announces it, with the time of
     // the user's request (mutter drops a launch that is older than its
     // patience at once).
-    XFocusClient clock;
-    const QString time = QString::number(clock.serverTime());
-    id = id.arg(time);
     StartupMonitor launcher;
     QVERIFY(launcher.usable());
+    const QString time = QString::number(launcher.serverTime());
+    id = id.arg(time);
     QVERIFY(launcher.send("new: ID=" + announced.arg(time).toUtf8() + R"( NAME="Vesker Timer" SCREEN=0 BIN=vesker)"));
     QTRY_VERIFY(!launcher.messages().isEmpty()); // our own, back from the server
 
@@ -329,10 +329,9 @@ void TestDesktopAttention::waylandLaunchTakesTheToken()
     QVERIFY2(session.start(), qPrintable(session.log()));
     useSessionX(session);
 
-    XFocusClient clock;
-    const QString time = QString::number(clock.serverTime());
     StartupMonitor launcher;
     QVERIFY(launcher.usable());
+    const QString time = QString::number(launcher.serverTime());
     QMap<QString, QString> launches;
     for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
         launches[name] = QStringLiteral("vesker-test/vesker/%1-0-host_TIME%2").arg(name, time);

@@ -5,7 +5,8 @@
 // Qt's switch for it (then Qt's own rules apply); and the window keeps its fixed size, floating on a
 // tiling compositor instead of filling a tile.
 #include "clientenvironment.h"
-#include "desktopsessions.h"
+#include "commandrunner.h"
+#include "desktopsession.h"
 #include "displayservers.h"
 #include "processinfo.h"
 #include "programnames.h"

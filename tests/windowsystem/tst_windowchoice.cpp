@@ -6,7 +6,7 @@
 // the system will not let run.
 #include "clientenvironment.h"
 #include "commandrunner.h"
-#include "desktopsessions.h"
+#include "desktopsession.h"
 #include "displayservers.h"
 #include "forkrefusal.h"
 #include "processinfo.h"

@@ -2,6 +2,7 @@
 // end-of-set flash as a Wayland compositor sees it: real Xvfb, sway and
 // weston servers, each on private sockets.
 #include "clientenvironment.h"
+#include "commandrunner.h"
 #include "displayservers.h"
 #include "relocatedprogram.h"
 #include "requireprograms.h"

@@ -13,6 +13,7 @@
 // taken or refused, and "answered used" or "answered dropped" as a token
 // comes back.
 #include "commandinput.h"
+#include "helperprogram.h"
 #include "waylandactivation.h"
 
 #include <QGuiApplication>
@@ -77,8 +78,7 @@ int main(int argc, char *argv[])
         }
     });
 
-    QTimer::singleShot(0, [] { report("ready"); });
-    const int result = app.exec();
+    const int result = execReady();
     activation.reset(); // before the connection goes
     return result;
 }

@@ -5,28 +5,24 @@
 // (Qt's platform name, the window's device pixel ratio, "own" when Qt
 // draws the frame itself, "server" otherwise, and "gl" when Qt has loaded
 // its Wayland EGL integration, "nogl" otherwise), then runs until stdin ends.
-#include "application.h"
+#include "commandinput.h"
+#include "helperprogram.h"
 #include "processinfo.h"
-#include "testhooks.h"
 #include "veskform.h"
 #include "windowsystem.h"
 
-#include <QSocketNotifier>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qplatformwindow.h>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
-    app.setTitle(QStringLiteral("Vesker Timer"));
-    Platform::Testing::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
+    HelperProgram program(argc, argv);
     std::printf("waited %d\n", Backend::xftDpiWaitMs());
-    Application->CreateForm(Main);
-    Main->show();
+    program.showWindow();
 
     QTimer shown;
     QObject::connect(&shown, &QTimer::timeout, [&] {
@@ -45,13 +41,6 @@ int main(int argc, char *argv[])
     });
     shown.start(20);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [] {
-        char buffer[64];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            QCoreApplication::quit();
-    });
-    app.exec();
-    delete Main;
-    return 0;
+    CommandInput input([](const QByteArray &) {});
+    return QCoreApplication::exec();
 }

@@ -11,9 +11,8 @@
 // activate the window, which tests of a window left in the background must
 // not do. With --other it shows only a window captioned "Other" and reports
 // "ready" and "input": another program, for the user to work in.
-#include "application.h"
 #include "commandinput.h"
-#include "testhooks.h"
+#include "helperprogram.h"
 #include "veskform.h"
 
 #include <QApplication>
@@ -59,8 +58,7 @@ int showOther(QApplication &app)
     other.resize(200, 100);
     other.show();
     CommandInput commands([](const QByteArray &) {});
-    QTimer::singleShot(0, [] { report("ready"); });
-    return app.exec();
+    return execReady();
 }
 }
 
@@ -71,12 +69,8 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         return showOther(app);
     }
-    TApplication app(argc, argv);
-    app.setTitle(QStringLiteral("Vesker Timer"));
-    // Silent: what is watched here is the window.
-    Platform::Testing::setPlaySoundHandler([](const char *, HMODULE, unsigned) { return true; });
-    Application->CreateForm(Main);
-    Main->show();
+    HelperProgram program(argc, argv);
+    program.showWindow();
 
     // "Test", picked as a user does.
     const auto press = [noPointer](QAbstractButton *button, QPoint at = {}) {
@@ -92,7 +86,7 @@ int main(int argc, char *argv[])
     press(test, QPoint(8, test->height() / 2));
 
     InputWatch watch;
-    app.installEventFilter(&watch);
+    qApp->installEventFilter(&watch);
 
     QWidget other;
     other.setWindowTitle(QStringLiteral("Other"));
@@ -115,8 +109,5 @@ int main(int argc, char *argv[])
     });
     counter.start(50);
 
-    QTimer::singleShot(0, [] { report("ready"); });
-    app.exec();
-    delete Main;
-    return 0;
+    return execReady();
 }

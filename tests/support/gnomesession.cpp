@@ -1,5 +1,3 @@
-#pragma once
-
 // Gnome is plain `mutter --headless --wayland --virtual-monitor`: it picks
 // the first free X display and names it in its log, is the X11 window
 // manager there (attention marks show in _NET_WM_STATE), offers
@@ -14,17 +12,21 @@
 
 #include "desktopsession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-inline constexpr const char *gnomeSettingsDaemon = "/usr/libexec/gsd-xsettings";
+namespace {
+constexpr const char *gnomeSettingsDaemon = "/usr/libexec/gsd-xsettings";
+}
 
-inline bool DesktopSession::gnomeInstalled()
+bool DesktopSession::gnomeInstalled()
 {
     return haveProgram("mutter") && QFileInfo(QLatin1String(gnomeSettingsDaemon)).isExecutable();
 }
 
-inline bool DesktopSession::startGnome()
+bool DesktopSession::startGnome()
 {
     const QSize mode = outputScale == 2 ? QSize(2560, 1600) : QSize(1280, 1024);
     if (outputScale == 2 && !writeMonitorConfig(mode))
@@ -73,7 +75,7 @@ inline bool DesktopSession::startGnome()
 
 // A saved configuration that puts the virtual monitor at the scale, so
 // that mutter starts with it.
-inline bool DesktopSession::writeMonitorConfig(QSize mode) const
+bool DesktopSession::writeMonitorConfig(QSize mode) const
 {
     QFile file(home() + QLatin1String("/.config/monitors.xml"));
     return file.open(QIODevice::WriteOnly)
@@ -91,7 +93,7 @@ inline bool DesktopSession::writeMonitorConfig(QSize mode) const
         && file.flush();
 }
 
-inline bool DesktopSession::displayConfig(const QString &method, const QStringList &args, QByteArray *out) const
+bool DesktopSession::displayConfig(const QString &method, const QStringList &args, QByteArray *out) const
 {
     return run(QStringLiteral("gdbus"),
                QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
@@ -103,7 +105,7 @@ inline bool DesktopSession::displayConfig(const QString &method, const QStringLi
 }
 
 // The scale of the first logical monitor in a GetCurrentState answer.
-inline double DesktopSession::logicalScale(const QByteArray &state)
+double DesktopSession::logicalScale(const QByteArray &state)
 {
     static const QRegularExpression logical(
         QStringLiteral("\\((-?\\d+), (-?\\d+), ([\\d.]+), uint32 \\d+, (true|false), \\["));
@@ -113,7 +115,7 @@ inline double DesktopSession::logicalScale(const QByteArray &state)
 
 // Sets the scale through DisplayConfig (as GNOME Settings does) where
 // mutter did not take it from the saved configuration.
-inline bool DesktopSession::ensureGnomeScale()
+bool DesktopSession::ensureGnomeScale()
 {
     QByteArray state;
     if (!waitFor([&] { return !compositorRunning() || displayConfig(QStringLiteral("GetCurrentState"), {}, &state); })

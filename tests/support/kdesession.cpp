@@ -1,5 +1,3 @@
-#pragma once
-
 // Kde is kwin_wayland with XWayland, its output a window on a private Xvfb
 // (kdeOutputDisplay(): xdotool there is real input to KWin), 1280x800
 // logical at scale 2; kwinScript() asks KWin about its windows. KWin 5
@@ -11,11 +9,13 @@
 
 #include "desktopsession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-inline bool DesktopSession::kdeInstalled()
+bool DesktopSession::kdeInstalled()
 {
     return haveProgram("kwin_wayland") && haveProgram("Xvfb") && haveProgram("xdpyinfo");
 }
@@ -28,7 +28,7 @@ inline bool DesktopSession::kdeInstalled()
 // KWin 6 renamed these windowList() and activeWindow; both names work
 // in either version (a line put first provides them, so KWin's error
 // messages count one line more).
-inline bool DesktopSession::kwinScript(const QString &source, QStringList *printed)
+bool DesktopSession::kwinScript(const QString &source, QStringList *printed)
 {
     // The other version's names for the window list and the active window,
     // by what the workspace object has (one line: KWin's error messages
@@ -81,7 +81,7 @@ inline bool DesktopSession::kwinScript(const QString &source, QStringList *print
 }
 
 // Plasma 5 or 6, by the KWin library installed beside Qt's.
-inline QString DesktopSession::kdeVersion()
+QString DesktopSession::kdeVersion()
 {
     const QDir libraries(QLibraryInfo::path(QLibraryInfo::LibrariesPath));
     return libraries.entryList({QStringLiteral("libkwin.so.6*")}, QDir::Files).isEmpty() ? QStringLiteral("5")
@@ -92,7 +92,7 @@ inline QString DesktopSession::kdeVersion()
 // only (its --scale sets the window's size alone); KWin 5 reads no such
 // file and takes --scale. "X11-0" is KWin's name for its first output
 // window.
-inline bool DesktopSession::writeKwinOutputConfig(QSize logical) const
+bool DesktopSession::writeKwinOutputConfig(QSize logical) const
 {
     QFile file(home() + QLatin1String("/.config/kwinoutputconfig.json"));
     return file.open(QIODevice::WriteOnly)
@@ -111,7 +111,7 @@ inline bool DesktopSession::writeKwinOutputConfig(QSize logical) const
 
 // Where KWin's scripts can see its outputs (KWin 6), their scale is
 // the one asked for.
-inline bool DesktopSession::checkKwinScale()
+bool DesktopSession::checkKwinScale()
 {
     QStringList printed;
     if (!kwinScript(QStringLiteral("if (workspace.screens !== undefined)\n"
@@ -131,7 +131,7 @@ inline bool DesktopSession::checkKwinScale()
 // the output's pixels and leaves the scaling to X11 clients, and
 // Plasma's display settings, once the scale is set there, publish
 // Xft.dpi (96 times the scale) for them to scale by.
-inline bool DesktopSession::publishKdeXftDpi()
+bool DesktopSession::publishKdeXftDpi()
 {
     if (!plasmaXftDpi || outputScale == 1)
         return true;
@@ -143,7 +143,7 @@ inline bool DesktopSession::publishKdeXftDpi()
     return publishXftDpi(qRound(96 * outputScale));
 }
 
-inline bool DesktopSession::startKde()
+bool DesktopSession::startKde()
 {
     const QSize logical = logicalSize();
     if (!writeKwinOutputConfig(logical))
