@@ -89,7 +89,7 @@ Backend::PlatformChoice Backend::choosePlatform(const StartEnvironment &environm
     PlatformChoice choice;
     if (!environment.userPlatform.isEmpty()) {
         // The user's choice; Qt reports what goes wrong with it.
-        choice.leaveFrame = asksCompositorForFrame(environment) && leavesFrame(environment, seen);
+        choice.leaveFrame = leavesFrame(environment, seen); // where the compositor was asked alone
         return choice;
     }
     if (environment.xDisplay.isEmpty() && environment.waylandDisplay.isEmpty()) {
