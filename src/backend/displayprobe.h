@@ -1,63 +1,25 @@
 #pragma once
 
+#include "sessionoffer.h"
+
 #include <QByteArray>
-#include <QSize>
 
 // What the session's display servers answer, asked before Qt starts. Neither
 // the X nor the Wayland client library gives up on a server that accepts a
-// connection and then says nothing, so each question here has a deadline of
-// its own, and the caller never waits past it.
+// connection and then says nothing, so each question has a deadline of its
+// own (xprobe.h, waylandprobe.h), and the caller never waits past it.
 namespace Backend {
 
-// How long an X server has to answer a connection before it counts as one
-// that does not answer. A healthy local server answers within milliseconds.
-constexpr int xAnswerMs = 1000;
-
-struct SessionOffer
-{
-    // The X server could be asked: its question runs in a process of its
-    // own, which the system may refuse to start.
-    bool xAsked = false;
-    // The X server named: it accepted a client (authorisation included)
-    // before its deadline.
-    bool xAnswers = false;
-    // Xft.dpi in its RESOURCE_MANAGER, or 0 when unset: what Qt's X11
-    // platform scales the window by.
-    int xftDpi = 0;
-    // It may still publish Xft.dpi: the probe was still listening for it
-    // when asked (never so in what probeSession() returns).
-    bool xftDpiMayFollow = false;
-    // Its (first) screen's size in pixels.
-    QSize xScreen;
-    // How long the probe went on listening for Xft.dpi alone once both
-    // servers had answered, in ms: 0 where the choice did not rest on it.
-    int xftDpiWaitMs = 0;
-
-    // The Wayland compositor named: it listed its globals and outputs before
-    // its deadline.
-    bool waylandAnswers = false;
-    // It draws window frames itself when asked (xdg-decoration, or KDE's
-    // older server-decoration protocol).
-    bool serverDecorations = false;
-    // ... through xdg-decoration, the protocol Qt's Wayland client asks by.
-    bool xdgDecorations = false;
-    // The largest output scale it announces (1 when none does): a whole
-    // number, rounded up from a fractional scale.
-    int outputScale = 1;
-    // The largest real scale of an output, its pixels over its logical size
-    // (xdg-output), or 0 where the compositor does not tell.
-    double realScale = 0;
-    // The outputs' logical layout, from the origin to its far corner, or
-    // empty where the compositor does not tell.
-    QSize logicalExtent;
-};
+// Whether the choice between the two servers, from what they have told so
+// far, waits for the X server to publish Xft.dpi.
+using AwaitsXftDpi = bool (*)(const SessionOffer &offer);
 
 // Asks the X server `xDisplay` and the compositor `waylandDisplay` (either
 // may be empty: not asked) at the same time. An X server gets about a
 // second; the compositor gets longer when the X server does not answer,
-// since the start then depends on it alone. Where the choice between them
-// waits on Xft.dpi (compareWindowSystems()), the X server gets up to three
-// seconds to publish it.
-SessionOffer probeSession(const QByteArray &xDisplay, const QByteArray &waylandDisplay);
+// since the start then depends on it alone. Where `awaitsXftDpi` says so
+// once both have answered, the X server gets up to three seconds to
+// publish Xft.dpi.
+SessionOffer probeSession(const QByteArray &xDisplay, const QByteArray &waylandDisplay, AwaitsXftDpi awaitsXftDpi);
 
 }

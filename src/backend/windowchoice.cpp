@@ -43,3 +43,8 @@ Backend::WindowChoice Backend::compareWindowSystems(const SessionOffer &offer)
     // Xft.dpi is unset), to be enlarged where the compositor scales it.
     return WindowChoice::Wayland;
 }
+
+bool Backend::awaitsXftDpi(const SessionOffer &offer)
+{
+    return compareWindowSystems(offer) == WindowChoice::AwaitXftDpi;
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "displayprobe.h"
+#include "sessionoffer.h"
 
 // Which of an X server and a Wayland compositor that both answer serves the
 // window better, from what they told the probe. Native Wayland serves
@@ -20,5 +20,8 @@ enum class WindowChoice {
 };
 
 WindowChoice compareWindowSystems(const SessionOffer &offer);
+
+// The comparison waits for Xft.dpi: what the probe is told (displayprobe.h).
+bool awaitsXftDpi(const SessionOffer &offer);
 
 }

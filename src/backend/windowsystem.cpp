@@ -1,6 +1,7 @@
 #include "windowsystem.h"
 
 #include "displayprobe.h"
+#include "platformchoice.h"
 #include "windowchoice.h"
 #include "xstartwatch.h"
 
@@ -22,7 +23,7 @@ bool userChosePlatform = false;
 QByteArray pluginPathArgument;
 int xftDpiWait = 0;
 // What the user is told when Qt cannot start its X11 platform.
-QByteArray xFailure = "needs a graphical session (the display cannot be opened)";
+QByteArray xFailure = Backend::PlatformChoice().xFailure;
 
 // Qt reads "-name value" and "--name value".
 QByteArray argumentValue(int argc, char **argv, const char *name)
@@ -60,30 +61,6 @@ QStringList platformPluginFolders()
     if (QCoreApplication::instance())
         folders << QCoreApplication::applicationDirPath() + QLatin1String("/platforms");
     return folders;
-}
-
-void leaveFrameToCompositor(const Backend::SessionOffer &offer)
-{
-    // Qt's Wayland client asks for the compositor's frame (xdg-decoration)
-    // and draws none of its own then, but first loads its EGL buffer
-    // integration (Mesa's driver and LLVM, some 55 MB) only to ask whether
-    // it could. A user's own setting stays.
-    if (offer.xdgDecorations && !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
-        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
-}
-
-// A user who names Wayland first (QT_QPA_PLATFORM=wayland, as many set for
-// every Qt program) gets the compositor's frame as well, where it offers
-// one: the compositor libwayland connects to is asked alone. A socket handed
-// over in WAYLAND_SOCKET is Qt's to use once, and is left alone.
-void leaveFrameToCompositorNamed(const QByteArray &platforms)
-{
-    const QByteArray first = platforms.split(';').constFirst().split(':').constFirst().trimmed();
-    if (!first.startsWith("wayland") || qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")
-        || qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
-        return;
-    const QByteArray name = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "wayland-0" : qgetenv("WAYLAND_DISPLAY");
-    leaveFrameToCompositor(Backend::probeSession({}, name));
 }
 
 } // namespace
@@ -131,57 +108,32 @@ Backend::WindowSystem Backend::runningWindowSystem()
 QByteArray Backend::chooseWindowSystem(int argc, char **argv)
 {
     pluginPathArgument = argumentValue(argc, argv, "-platformpluginpath");
-    requestedPlatform = argumentValue(argc, argv, "-platform");
-    if (requestedPlatform.isEmpty())
-        requestedPlatform = qgetenv("QT_QPA_PLATFORM");
-    userChosePlatform = !requestedPlatform.isEmpty();
-    if (userChosePlatform) {
-        leaveFrameToCompositorNamed(requestedPlatform);
-        return {}; // the user's choice; Qt reports what goes wrong with it
-    }
+    StartEnvironment environment;
+    environment.userPlatform = argumentValue(argc, argv, "-platform");
+    if (environment.userPlatform.isEmpty())
+        environment.userPlatform = qgetenv("QT_QPA_PLATFORM");
+    environment.xDisplay = qgetenv("DISPLAY");
+    environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+    environment.decorationSwitchSet = qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION");
+    environment.waylandSocket = qEnvironmentVariableIsSet("WAYLAND_SOCKET");
+    userChosePlatform = !environment.userPlatform.isEmpty();
 
-    const QByteArray x = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    if (x.isEmpty() && wayland.isEmpty())
-        return "needs a graphical session (no DISPLAY or WAYLAND_DISPLAY set)";
-
-    // With only DISPLAY there is nothing to choose: Qt's xcb platform finds
-    // out itself whether the server answers, so the start costs no extra
-    // connection, only a watch on Qt's. With both, both are asked.
-    const QByteArray program = argc > 0 ? argv[0] : "vesker";
-    const QByteArray neither = "needs a graphical session (the X display " + x
-        + " cannot be opened and no Wayland compositor answers at " + wayland + ")";
-    const QByteArray silentX = "needs a graphical session (the X display " + x + " does not answer";
-    if (wayland.isEmpty()) {
-        requestedPlatform = "xcb";
-        watchXStart(program, x, silentX + ")");
-    } else {
-        const Backend::SessionOffer offer = Backend::probeSession(x, wayland);
-        xftDpiWait = offer.xftDpiWaitMs;
-        if (offer.xAnswers && offer.waylandAnswers
-            && Backend::compareWindowSystems(offer) != Backend::WindowChoice::X11) {
-            requestedPlatform = "wayland;xcb"; // the X server still, without Qt's Wayland plugin
-            leaveFrameToCompositor(offer);
-        } else if (offer.xAnswers) {
-            requestedPlatform = "xcb";
-        } else if (offer.waylandAnswers) {
-            // Where the X server could not be asked, what Qt would choose:
-            // the compositor, and the X server without the Wayland plugin.
-            requestedPlatform = offer.xAsked || x.isEmpty() ? "wayland" : "wayland;xcb";
-            leaveFrameToCompositor(offer);
-        } else if (!offer.xAsked && !x.isEmpty()) {
-            // Not asked: the X server is all that is left, and if Qt finds
-            // it does not answer either, both have failed.
-            requestedPlatform = "xcb";
-            xFailure = neither;
-            watchXStart(program, x, silentX + " and no Wayland compositor answers at " + wayland + ")");
-        } else if (x.isEmpty()) {
-            return "needs a graphical session (no Wayland compositor answers at WAYLAND_DISPLAY " + wayland + ")";
-        } else {
-            return neither;
-        }
-    }
+    const ServersToAsk ask = serversToAsk(environment);
+    SessionOffer seen;
+    if (!ask.x.isEmpty() || !ask.wayland.isEmpty())
+        seen = probeSession(ask.x, ask.wayland, awaitsXftDpi);
+    xftDpiWait = seen.xftDpiWaitMs;
+    const PlatformChoice choice = choosePlatform(environment, seen);
+    if (!choice.message.isEmpty())
+        return choice.message;
+    if (choice.leaveFrame)
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    xFailure = choice.xFailure;
+    requestedPlatform = choice.platform.isEmpty() ? environment.userPlatform : choice.platform;
     // Whether Qt finds its plugin for it shows when Qt starts.
-    qputenv("QT_QPA_PLATFORM", requestedPlatform);
+    if (!choice.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+    if (!choice.xSilence.isEmpty())
+        watchXStart(argc > 0 ? argv[0] : "vesker", environment.xDisplay, choice.xSilence);
     return {};
 }

@@ -9,7 +9,7 @@
 // included) the window opens where it was and the window manager draws the
 // frame. Only where the compositor draws frames and an X window would not be
 // sharp at the desktop's scale does the window go to the compositor itself
-// (windowchoice.h).
+// (platformchoice.h).
 namespace Backend {
 
 // Tells Qt which platform to use: the user's choice (QT_QPA_PLATFORM,

@@ -1,6 +1,6 @@
 #include "xstartwatch.h"
 
-#include "displayprobe.h"
+#include "xprobe.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -10,7 +10,6 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -25,47 +24,51 @@ constexpr std::chrono::milliseconds silenceLimit(12000);
 // waiting unread, so that step is not counted against the server.
 constexpr std::chrono::milliseconds step(250);
 constexpr std::chrono::milliseconds lateStep(1000);
+constexpr std::chrono::milliseconds patience(Backend::xAnswerMs);
 
 struct Watch
 {
+    // Waits up to `time` for the platform to be up.
+    bool startedWithin(std::chrono::milliseconds time)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, time, [&] { return started; });
+    }
+
     std::mutex lock;
     std::condition_variable changed;
-    bool started = false;  // the platform is up
-    bool answered = false; // the watch's own connection got an answer
+    bool started = false; // the platform is up
 };
 
-// Shared with the threads, which may outlive every other owner: one stays
-// blocked on a silent server until the program ends.
+// Shared with the thread, which may outlive every other owner.
 std::shared_ptr<Watch> current;
 
-void watch(const std::shared_ptr<Watch> &state, const QByteArray &display, const QByteArray &message)
+// Whether the platform comes up or the X server shows it works before the
+// server's silence reaches its limit. The server is asked on a connection
+// of the watch's own (xprobe.h): an answer there shows a server that works,
+// and Qt's start is left to finish however long it takes. Where the system
+// refuses that question, Qt's connection alone tells.
+bool startsOrAnswers(Watch &state, const QByteArray &display)
 {
-    const std::chrono::milliseconds patience(Backend::xAnswerMs);
-    std::unique_lock<std::mutex> guard(state->lock);
-    if (state->changed.wait_for(guard, patience, [&] { return state->started; }))
-        return;
-    // Slow or silent: a connection of our own asks the server, on a thread
-    // of its own, since it may never return. An answer there shows a server
-    // that works, and Qt's start is left to finish however long it takes.
-    try {
-        std::thread([state, display] {
-            xcb_disconnect(xcb_connect(display.constData(), nullptr));
-            const std::lock_guard<std::mutex> answer(state->lock);
-            state->answered = true;
-            state->changed.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
-        return; // cannot ask: Qt's start is left to itself
-    }
-    std::chrono::milliseconds silence = patience;
-    while (silence < silenceLimit) {
+    Backend::XProbe question(display);
+    for (std::chrono::milliseconds silence = patience; silence < silenceLimit;) {
         const Clock::time_point before = Clock::now();
-        if (state->changed.wait_for(guard, step, [&] { return state->started || state->answered; }))
-            return;
+        if (state.startedWithin(step))
+            return true;
+        question.readWithin(0);
+        if (question.replied())
+            return true;
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
         if (took < step + lateStep)
             silence += took;
     }
+    return false;
+}
+
+void watch(const std::shared_ptr<Watch> &state, const QByteArray &display, const QByteArray &message)
+{
+    if (state->startedWithin(patience) || startsOrAnswers(*state, display))
+        return;
     // The main thread is inside Qt's connection: nothing of the program's
     // may run on, so the program ends here, its line written first.
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message.constData(), size_t(message.size()));
