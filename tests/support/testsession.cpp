@@ -11,6 +11,7 @@
 #include "xserver.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <cerrno>
 #include <csignal>
