@@ -11,7 +11,7 @@ each on a private socket, WAYLAND_DISPLAY alone (the program chooses the
 compositor) and with QT_QPA_PLATFORM=wayland (the user names it). Every
 server is started here and ended by its process id. The target is 1.1x of
 X11 where the compositor frames the window (sway, KWin); weston draws no
-frames, so Qt draws its own there and loads its EGL stack for it.
+frames, so Qt draws its own there, and Qt 6.4 loads its EGL stack for it.
 """
 import argparse
 import os
@@ -46,18 +46,22 @@ def wait_for(check, seconds, what):
     raise RuntimeError(f"{what} did not come up")
 
 
-def measure(program, env):
-    """VmRSS in MiB 10 s after exec; the program must still run then."""
+def measure(name, program, env):
+    """VmRSS in MiB 10 s after exec; the program must still run then (else
+    the error names the side and quotes what the program said)."""
     started = time.monotonic()
-    proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        time.sleep(max(0.0, started + RSS_AT_S - time.monotonic()))
-        if proc.poll() is not None:
-            raise RuntimeError(f"the program ended early ({proc.returncode})")
-        return rss_kb(proc.pid) / 1024.0
-    finally:
-        proc.send_signal(signal.SIGTERM)
-        proc.wait()
+    with tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=err)
+        try:
+            time.sleep(max(0.0, started + RSS_AT_S - time.monotonic()))
+            if proc.poll() is not None:
+                err.seek(0)
+                said = err.read(2000).decode(errors="replace").strip()
+                raise RuntimeError(f"{name}: the program ended early ({proc.returncode}): {said}")
+            return rss_kb(proc.pid) / 1024.0
+        finally:
+            proc.send_signal(signal.SIGTERM)
+            proc.wait()
 
 
 class Server:
@@ -90,7 +94,10 @@ def base_env(runtime):
 
 def start_xvfb(runtime):
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    # -noreset: on a busy machine a start made while Xvfb resets after the
+    # previous one left could not open the display.
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                               "-noreset"],
                               pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               start_new_session=True)
     os.close(write)
@@ -170,7 +177,7 @@ def main():
                 sides[f"{kind}, QT_QPA_PLATFORM=wayland"] = dict(env, QT_QPA_PLATFORM="wayland")
             for _ in range(args.reps):
                 for name, env in sides.items():
-                    results.setdefault(name, []).append(measure(program, env))
+                    results.setdefault(name, []).append(measure(name, program, env))
         finally:
             for server in reversed(servers):
                 server.stop()

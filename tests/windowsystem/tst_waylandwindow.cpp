@@ -74,7 +74,7 @@ void TestWaylandWindow::fixedSizeWithoutQtsFrame_data()
     QTest::addColumn<QString>("decoration"); // QT_WAYLAND_DISABLE_WINDOWDECORATION, if set
     QTest::addColumn<bool>("ownFrame");
     // Qt's EGL stack stays out (the program's doing); elsewhere it is Qt's
-    // own choice (Qt 6.4 loads it for its frame, Qt 6.11 does not).
+    // own choice (Qt 6.4 loads it for its frame, Qt 6.8 and 6.11 do not).
     QTest::addColumn<bool>("withoutGl");
 
     // As many users of sway and other compositors set it for all Qt programs.
