@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QTest>
 
@@ -164,6 +165,7 @@ public:
         qint64 pid = 0;
         bool floating = false; // else tiled
         QSize size;            // of its content, without sway's frame
+        QRect rect;            // where it is, frame included, in the layout's pixels
     };
 
     View view(const QString &title) const
@@ -179,12 +181,15 @@ private:
     {
         if (node.value("name").toString() == title && node.contains("pid")) {
             const QJsonObject content = node.value("window_rect").toObject();
+            const QJsonObject whole = node.value("rect").toObject();
             return {true,
                     node.value("focused").toBool(),
                     node.value("urgent").toBool(),
                     node.value("pid").toInteger(),
                     floating,
-                    QSize(content.value("width").toInt(), content.value("height").toInt())};
+                    QSize(content.value("width").toInt(), content.value("height").toInt()),
+                    QRect(whole.value("x").toInt(), whole.value("y").toInt(), whole.value("width").toInt(),
+                          whole.value("height").toInt())};
         }
         for (const char *children : {"nodes", "floating_nodes"}) {
             for (const QJsonValue &child : node.value(QLatin1String(children)).toArray()) {
