@@ -1,18 +1,19 @@
 // The end-of-set mark as GNOME's and KDE's compositors keep it: headless
 // mutter and KWin, each with XWayland, started on private sockets. The real
-// window (its helper program) ends a set while another window has the
-// focus; the mark must outlast the flash and go when the window is
-// activated. On X11 the compositor publishes the mark in _NET_WM_STATE, and
-// the window carries the urgency hint beside it; on
-// native Wayland KWin tells its scripts, and the user's real clicks and keys
-// in another program go through KWin's input. And the launch feedback of a
-// program started with an X11 startup id: on native Wayland, as GNOME Shell
-// starts it, mutter ends the launch once the window asks for activation
-// with that id, and says so on its X server; on X11 under KWin nobody but
-// the program ends it (KWin sends no "remove" of its own), and KDE's
-// listeners stop their feedback on the program's "remove". Given both an
-// activation token and a startup id on Wayland, the program uses the token;
-// one the request cannot carry is dropped, as if it had not been given.
+// window (its helper program) ends a set while another window has the focus;
+// the mark must outlast the flash and go when the window is activated. On X11
+// the compositor publishes the mark in _NET_WM_STATE, and the window carries
+// the urgency hint beside it; on native Wayland KWin tells its scripts,
+// mutter tells no one (what shows there is that the focus stays), and the
+// user's real clicks and keys in another program go through the compositor's
+// input. And the launch feedback of a program started with an X11 startup id:
+// on native Wayland, as GNOME Shell starts it, mutter ends the launch once
+// the window asks for activation with that id, and says so on its X server;
+// on X11 under KWin nobody but the program ends it (KWin sends no "remove" of
+// its own), and KDE's listeners stop their feedback on the program's
+// "remove". Given both an activation token and a startup id on Wayland, the
+// program uses the token; one the request cannot carry is dropped, as if it
+// had not been given.
 #include "commandrunner.h"
 #include "desktopsessions.h"
 #include "remotedesktop.h"
