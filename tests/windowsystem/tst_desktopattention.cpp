@@ -171,11 +171,12 @@ void markOnMutter(DesktopSession &session, WindowHelper &timer, const QProcessEn
         QVERIFY2(input.moveTo(inOther + QPoint(1, 1), screen) && input.moveTo(inOther, screen),
                  qPrintable(input.error()));
     while (!other.waitFor("pointer", 1000) && !entering.hasExpired());
-    QVERIFY2(other.waitFor("pointer", 0), qPrintable(other.errors() + session.log()));
+    QVERIFY2(other.waitFor("pointer", 0),
+             qPrintable("Other not under the pointer (not centred?): " + other.errors() + session.log()));
     QVERIFY(input.click());
     QVERIFY2(other.waitFor("input"), qPrintable(other.errors() + session.log()));
-    // The first key of the session's keyboard does not reach Qt: typed
-    // again until Other has its key.
+    // Qt may not have taken up the seat's keyboard yet, which mutter
+    // announces with its virtual one: typed again until Other has its key.
     QDeadlineTimer typing(30000);
     do
         QVERIFY(input.key(30)); // KEY_A
