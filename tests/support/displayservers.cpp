@@ -132,12 +132,15 @@ Compositor::View Compositor::findView(const QJsonObject &node, const QString &ti
 {
     if (node.value("name").toString() == title && node.contains("pid")) {
         const QJsonObject content = node.value("window_rect").toObject();
+        const QJsonObject whole = node.value("rect").toObject();
         return {true,
                 node.value("focused").toBool(),
                 node.value("urgent").toBool(),
                 node.value("pid").toInteger(),
                 floating,
-                QSize(content.value("width").toInt(), content.value("height").toInt())};
+                QSize(content.value("width").toInt(), content.value("height").toInt()),
+                QRect(whole.value("x").toInt(), whole.value("y").toInt(), whole.value("width").toInt(),
+                      whole.value("height").toInt())};
     }
     for (const char *children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue &child : node.value(QLatin1String(children)).toArray()) {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,7 @@ public:
         qint64 pid = 0;
         bool floating = false; // else tiled
         QSize size;            // of its content, without sway's frame
+        QRect rect;            // where it is, frame included, in the layout's pixels
     };
 
     View view(const QString &title) const;

@@ -1,20 +1,22 @@
 // The end-of-set mark as GNOME's and KDE's compositors keep it: headless
 // mutter and KWin, each with XWayland, started on private sockets. The real
-// window (its helper program) ends a set while another window has the
-// focus; the mark must outlast the flash and go when the window is
-// activated. On X11 the compositor publishes the mark in _NET_WM_STATE, and
-// the window carries the urgency hint beside it; on
-// native Wayland KWin tells its scripts, and the user's real clicks and keys
-// in another program go through KWin's input. And the launch feedback of a
-// program started with an X11 startup id: on native Wayland, as GNOME Shell
-// starts it, mutter ends the launch once the window asks for activation
-// with that id, and says so on its X server; on X11 under KWin nobody but
-// the program ends it (KWin sends no "remove" of its own), and KDE's
-// listeners stop their feedback on the program's "remove". Given both an
-// activation token and a startup id on Wayland, the program uses the token;
-// one the request cannot carry is dropped, as if it had not been given.
+// window (its helper program) ends a set while another window has the focus;
+// the mark must outlast the flash and go when the window is activated. On X11
+// the compositor publishes the mark in _NET_WM_STATE, and the window carries
+// the urgency hint beside it; on native Wayland KWin tells its scripts,
+// mutter tells no one (what shows there is that the focus stays), and the
+// user's real clicks and keys in another program go through the compositor's
+// input. And the launch feedback of a program started with an X11 startup id:
+// on native Wayland, as GNOME Shell starts it, mutter ends the launch once
+// the window asks for activation with that id, and says so on its X server;
+// on X11 under KWin nobody but the program ends it (KWin sends no "remove" of
+// its own), and KDE's listeners stop their feedback on the program's
+// "remove". Given both an activation token and a startup id on Wayland, the
+// program uses the token; one the request cannot carry is dropped, as if it
+// had not been given.
 #include "commandrunner.h"
 #include "desktopsession.h"
+#include "remotedesktop.h"
 #include "startupmessages.h"
 #include "testmain.h"
 #include "windowfocus.h"
@@ -22,6 +24,7 @@
 #include "xclient.h"
 #include "xtools.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
 #include <QRect>
@@ -132,6 +135,74 @@ bool kwinClick(const DesktopSession &session, QPoint at)
 {
     return kwinInput(session, {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
+
+// Whether the helper's window has the focus, as the window system told it:
+// "active true" or "active false", empty when it does not answer.
+QByteArray activeState(WindowHelper &helper)
+{
+    helper.command("active");
+    QByteArray line;
+    while (helper.nextLine(&line, 20000)) {
+        if (line.startsWith("active "))
+            return line;
+    }
+    return {};
+}
+
+// mutter with a separate Other client the user clicks and types in through
+// mutter's own input (its remote-desktop devices), while the timer ends a
+// set. Plain mutter tells no one outside of a Wayland window's mark; what
+// shows is where the focus is, which the two clients say.
+void markOnMutter(DesktopSession &session, WindowHelper &timer, const QProcessEnvironment &env, bool pointerOver)
+{
+    WindowHelper other;
+    QVERIFY2(other.start(env, {QStringLiteral("--other")}), qPrintable(other.errors() + session.log()));
+    RemoteDesktopInput input(session.sessionBusAddress());
+    QVERIFY2(input.usable(), qPrintable(input.error() + session.log()));
+    // Both centred (center-new-windows), Other above: its centre is Other's,
+    // and 100 px below it only the taller timer is.
+    const QSize screen = session.logicalSize();
+    const QPoint inOther(screen.width() / 2, screen.height() / 2);
+    const QPoint inTimer = inOther + QPoint(0, 100);
+    // Qt takes up the seat's pointer only as mutter announces it, with its
+    // first virtual device: moved again until Other has seen it enter.
+    QDeadlineTimer entering(30000);
+    do
+        QVERIFY2(input.moveTo(inOther + QPoint(1, 1), screen) && input.moveTo(inOther, screen),
+                 qPrintable(input.error()));
+    while (!other.waitFor("pointer", 1000) && !entering.hasExpired());
+    QVERIFY2(other.waitFor("pointer", 0),
+             qPrintable("Other not under the pointer (not centred?): " + other.errors() + session.log()));
+    QVERIFY(input.click());
+    QVERIFY2(other.waitFor("input"), qPrintable(other.errors() + session.log()));
+    // Qt may not have taken up the seat's keyboard yet, which mutter
+    // announces with its virtual one: typed again until Other has its key.
+    QDeadlineTimer typing(30000);
+    do
+        QVERIFY(input.key(30)); // KEY_A
+    while (!other.waitFor("key", 1000) && !typing.hasExpired());
+    QVERIFY2(other.waitFor("key", 0), qPrintable(other.errors() + session.log()));
+    QTRY_COMPARE_WITH_TIMEOUT(activeState(other), QByteArray("active true"), 20000);
+    QCOMPARE(activeState(timer), QByteArray("active false"));
+    if (pointerOver) {
+        QVERIFY(input.moveTo(inTimer, screen));
+        QVERIFY2(timer.waitFor("pointer"), qPrintable(timer.errors() + session.log()));
+    }
+
+    timer.command("start");
+    QVERIFY2(timer.waitFor("sets 1"), qPrintable(session.log()));
+    // Nothing shows the request's answer: a span past the set's end, longer
+    // than KWin took to act on a token it granted (4.8 s).
+    QTest::qWait(6000);
+    QCOMPARE(activeState(timer), QByteArray("active false"));
+    QCOMPARE(activeState(other), QByteArray("active true"));
+
+    // A click on it, as the user comes back to it.
+    QVERIFY(input.moveTo(inTimer, screen) && input.click());
+    QTRY_COMPARE_WITH_TIMEOUT(activeState(timer), QByteArray("active true"), 10000);
+    QCOMPARE(activeState(other), QByteArray("active false"));
+    QCOMPARE(other.process.state(), QProcess::Running);
+}
 }
 
 void TestDesktopAttention::markLastsUntilActivated_data()
@@ -149,6 +220,11 @@ void TestDesktopAttention::markLastsUntilActivated_data()
         << int(DesktopSession::Kde) << "wayland" << false;
     QTest::newRow("KDE, Wayland, ... and the pointer passed over the timer")
         << int(DesktopSession::Kde) << "wayland" << true;
+    // The program never goes native under GNOME by itself; named, it does.
+    QTest::newRow("GNOME, Wayland, the user working in another program")
+        << int(DesktopSession::Gnome) << "wayland" << false;
+    QTest::newRow("GNOME, Wayland, ... and the pointer passed over the timer")
+        << int(DesktopSession::Gnome) << "wayland" << true;
 }
 
 void TestDesktopAttention::markLastsUntilActivated()
@@ -164,6 +240,14 @@ void TestDesktopAttention::markLastsUntilActivated()
     useSessionX(session);
     QProcessEnvironment clientEnv = session.environment();
     clientEnv.insert("QT_QPA_PLATFORM", platform);
+    const bool mutterWayland = kind == DesktopSession::Gnome && platform == QLatin1String("wayland");
+    // mutter places a first window in the middle, a second one elsewhere:
+    // here both in the middle, where the test knows to find them.
+    if (mutterWayland)
+        QVERIFY2(session.run(QStringLiteral("gsettings"),
+                             {QStringLiteral("set"), QStringLiteral("org.gnome.mutter"),
+                              QStringLiteral("center-new-windows"), QStringLiteral("true")}),
+                 qPrintable(session.log()));
     WindowHelper helper;
     QVERIFY2(helper.start(clientEnv, {QStringLiteral("--no-pointer")}), qPrintable(helper.errors() + session.log()));
     const QString title = windowCaption;
@@ -189,6 +273,10 @@ void TestDesktopAttention::markLastsUntilActivated()
 
         QVERIFY(activateX11Window(window));
         QTRY_VERIFY_WITH_TIMEOUT(x11Unmarked(x, window), 10000);
+    } else if (mutterWayland) {
+        markOnMutter(session, helper, clientEnv, pointerOver);
+        if (QTest::currentTestFailed())
+            return;
     } else {
         // Another program the user works in, with a real click and key
         // press through KWin's input (a focus KWin's script moved would

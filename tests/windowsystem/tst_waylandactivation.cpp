@@ -5,16 +5,19 @@
 // connection that fails ends the Qt program itself, so the broken state is
 // never seen from outside.) A compositor that never answers (stopped) must
 // not keep the requests looking for answers for good. And the mark the
-// real window gets on sway while the user types in another program.
+// real window gets on sway while the user works in another program.
 #include "clientenvironment.h"
 #include "commandrunner.h"
 #include "displayservers.h"
 #include "programnames.h"
 #include "requireprograms.h"
 #include "testmain.h"
+#include "virtualpointer.h"
 #include "windowhelper.h"
 
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 
 #include <csignal>
@@ -27,6 +30,7 @@ private slots:
     void statesFollowTheCompositor_data();
     void statesFollowTheCompositor();
     void unansweredRequestStopsLooking();
+    void markWithoutFocusOnSway_data();
     void markWithoutFocusOnSway();
 };
 
@@ -123,16 +127,30 @@ void TestWaylandActivation::unansweredRequestStopsLooking()
     helper.finish();
 }
 
-// sway marks the window urgent and leaves the focus where the user typed
-// (a real key press through sway's input: a virtual keyboard), also for a
-// window that has had no input of its own (sway refuses a token that names
-// a serial the window was never given). sway's headless output has no
-// pointer, so no click is given.
+void TestWaylandActivation::markWithoutFocusOnSway_data()
+{
+    QTest::addColumn<bool>("pointerOver"); // the pointer moved onto the timer after the user's input
+
+    QTest::newRow("the user working in another program") << false;
+    // The pointer's entry gives the timer an input serial newer than the
+    // user's last press.
+    QTest::newRow("... and the pointer passed over the timer") << true;
+}
+
+// sway marks the window urgent and leaves the focus where the user clicked
+// and typed (real input through sway's seat: a virtual pointer and
+// keyboard), also for a window that has had no input of its own (sway
+// refuses a token that names a serial the window was never given); a real
+// click on the window clears the mark.
 void TestWaylandActivation::markWithoutFocusOnSway()
 {
+    QFETCH(bool, pointerOver);
     REQUIRE_PROGRAMS("sway", "wtype");
     Compositor sway{Compositor::Sway};
     QVERIFY2(sway.start(), qPrintable(sway.log()));
+    // sway's default focuses whatever window the pointer enters: the user's
+    // setting, not the program's request, would take the focus.
+    QVERIFY(sway.swaymsg({QStringLiteral("focus_follows_mouse no")}, nullptr));
     QProcessEnvironment env = cleanEnvironment();
     env.insert("WAYLAND_DISPLAY", sway.socket());
     env.insert("QT_QPA_PLATFORM", "wayland");
@@ -146,6 +164,28 @@ void TestWaylandActivation::markWithoutFocusOnSway()
              qPrintable(other.errors()));
     const QString otherTitle = QStringLiteral("Other");
     QTRY_VERIFY_WITH_TIMEOUT(sway.view(otherTitle).focused, 20000);
+
+    // Other is tiled across the output, the timer floats over it.
+    QByteArray tree;
+    QVERIFY(sway.swaymsg({"-t", "get_tree", "--raw"}, &tree));
+    const QJsonObject root = QJsonDocument::fromJson(tree).object().value("rect").toObject();
+    const QSize layout(root.value("width").toInt(), root.value("height").toInt());
+    const QRect timerRect = sway.view(windowCaption).rect;
+    const QRect otherRect = sway.view(otherTitle).rect;
+    const QPoint inOther(otherRect.left() + 20, otherRect.bottom() - 20);
+    QVERIFY2(!timerRect.isEmpty() && otherRect.contains(inOther) && !timerRect.contains(inOther),
+             qPrintable(QString::fromUtf8(tree)));
+    VirtualPointer pointer;
+    QVERIFY2(pointer.open(sway.socket()), "sway offers no virtual pointer");
+    // Qt takes up the seat's new pointer only as sway announces it: moved
+    // again until Other has seen it enter.
+    QDeadlineTimer entering(30000);
+    do
+        QVERIFY(pointer.moveTo(inOther, layout) && pointer.moveTo(inOther + QPoint(1, 1), layout));
+    while (!other.waitFor("pointer", 1000) && !entering.hasExpired());
+    QVERIFY2(other.waitFor("pointer", 0), qPrintable(other.errors()));
+    QVERIFY(pointer.click());
+    QVERIFY2(other.waitFor("input"), qPrintable(other.errors()));
     // sway offers the seat's keyboard only while wtype's is there, and Qt
     // takes it up only then: typed again until Other has its key.
     QDeadlineTimer typing(30000);
@@ -156,6 +196,11 @@ void TestWaylandActivation::markWithoutFocusOnSway()
         why = typed.err;
     } while (!other.waitFor("key", 1000) && !typing.hasExpired());
     QVERIFY2(other.waitFor("key", 0), qPrintable(why + other.errors()));
+    if (pointerOver) {
+        QVERIFY(pointer.moveTo(timerRect.center(), layout));
+        QVERIFY2(timer.waitFor("pointer"), qPrintable(timer.errors()));
+    }
+    QVERIFY(sway.view(otherTitle).focused);
 
     timer.command("start");
     QVERIFY2(timer.waitFor("sets 1"), qPrintable(timer.errors()));
@@ -165,8 +210,9 @@ void TestWaylandActivation::markWithoutFocusOnSway()
     QVERIFY(marked.urgent && !marked.focused);
     QVERIFY(sway.view(otherTitle).focused);
 
-    // Focused as a task bar's click does it: the mark goes.
-    QVERIFY(sway.swaymsg({QStringLiteral("[title=\"^%1$\"] focus").arg(windowCaption)}, nullptr));
+    // A click on it, as the user comes back to it: the mark goes.
+    QVERIFY(pointer.moveTo(timerRect.center(), layout) && pointer.click());
+    QTRY_VERIFY_WITH_TIMEOUT(sway.view(windowCaption).focused, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!sway.view(windowCaption).urgent, 10000);
     QCOMPARE(timer.process.state(), QProcess::Running);
 }

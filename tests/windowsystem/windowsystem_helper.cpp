@@ -3,6 +3,8 @@
 // window system itself. Reads commands from stdin, one a line:
 //   other  shows a second window, which takes the focus
 //   start  clicks Start (the "Test" duration is chosen at start-up)
+//   active reports "active true" or "active false": whether its window
+//          has the focus, as the window system told Qt
 // and reports on stdout: "ready" once shown, "input" at the first key or
 // button event it gets, "key" at the first key press, "pointer" as the pointer first enters one of its
 // windows, "sets N" when the set count changes.
@@ -10,7 +12,8 @@
 // key would, without any mouse event: a click makes Qt ask the desktop to
 // activate the window, which tests of a window left in the background must
 // not do. With --other it shows only a window captioned "Other" and reports
-// "ready" and "input": another program, for the user to work in.
+// "ready", "input", "key", "pointer" and "active ...": another program, for
+// the user to work in.
 #include "commandinput.h"
 #include "helperprogram.h"
 #include "veskform.h"
@@ -49,6 +52,11 @@ private:
     bool entered = false;
 };
 
+void reportActive(const QWidget &window)
+{
+    report(window.isActiveWindow() ? "active true" : "active false");
+}
+
 int showOther(QApplication &app)
 {
     InputWatch watch;
@@ -57,7 +65,10 @@ int showOther(QApplication &app)
     other.setWindowTitle(QStringLiteral("Other"));
     other.resize(200, 100);
     other.show();
-    CommandInput commands([](const QByteArray &) {});
+    CommandInput commands([&other](const QByteArray &command) {
+        if (command == "active")
+            reportActive(other);
+    });
     return execReady();
 }
 }
@@ -97,6 +108,8 @@ int main(int argc, char *argv[])
             other.show();
         else if (command == "start")
             press(Main->BTstartH);
+        else if (command == "active")
+            reportActive(*Main);
     });
 
     int reported = 0;
