@@ -1,5 +1,6 @@
 #include "desktopsession.h"
 
+#include "requireprograms.h"
 #include "sessionbus.h"
 
 #include <QDir>
@@ -183,4 +184,42 @@ bool DesktopSession::waitForWindowManager()
 {
     const bool ok = waitFor([this] { return !compositorRunning() || windowManagerRunning(environment()); });
     return (ok && compositorRunning()) || fail(QStringLiteral("no X window manager on ") + x11);
+}
+
+QString DesktopSession::missingPrograms(Kind kind)
+{
+    QStringList programs{QStringLiteral("dbus-daemon"), QStringLiteral("Xwayland"), QStringLiteral("xprop"),
+                         QStringLiteral("gdbus")};
+    programs += kind == Gnome ? gnomePrograms() : kdePrograms();
+    return requirePrograms(programs);
+}
+
+QProcessEnvironment DesktopSession::serverEnvironment() const
+{
+    QProcessEnvironment env = withoutCallersDisplay(QProcessEnvironment::systemEnvironment());
+    for (const char *name :
+         {"KDE_FULL_SESSION", "KDE_SESSION_VERSION", "XDG_SESSION_CLASS", "XDG_SEAT", "XDG_VTNR", "XDG_SESSION_ID"})
+        env.remove(QLatin1String(name));
+    const auto set = [&env](const char *name, const QString &value) { env.insert(QLatin1String(name), value); };
+    set("XDG_RUNTIME_DIR", runtimeDir());
+    set("HOME", home());
+    set("XDG_CONFIG_HOME", home() + QLatin1String("/.config"));
+    set("XDG_DATA_HOME", home() + QLatin1String("/.local/share"));
+    set("XDG_CACHE_HOME", home() + QLatin1String("/.cache"));
+    set("XDG_STATE_HOME", home() + QLatin1String("/.local/state"));
+    set("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    // No way to the machine's system bus (logind, colord): the same
+    // behaviour on every machine.
+    set("DBUS_SYSTEM_BUS_ADDRESS", QLatin1String("unix:path=") + folder + QLatin1String("/no-system-bus"));
+    set("XDG_SESSION_TYPE", QStringLiteral("wayland"));
+    if (sessionKind == Gnome) {
+        set("XDG_CURRENT_DESKTOP", QStringLiteral("GNOME"));
+        set("XDG_SESSION_DESKTOP", QStringLiteral("gnome"));
+        set("DESKTOP_SESSION", QStringLiteral("gnome"));
+    } else {
+        set("XDG_CURRENT_DESKTOP", QStringLiteral("KDE"));
+        set("XDG_SESSION_DESKTOP", QStringLiteral("KDE"));
+        set("DESKTOP_SESSION", QStringLiteral("plasmawayland"));
+    }
+    return env;
 }

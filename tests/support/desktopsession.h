@@ -45,15 +45,9 @@ public:
     DesktopSession(const DesktopSession &) = delete;
     DesktopSession &operator=(const DesktopSession &) = delete;
 
-    // The compositor's programs exist (tests QSKIP when not).
-    static bool installed(Kind kind)
-    {
-        for (const char *program : {"dbus-daemon", "Xwayland", "xprop", "gdbus"}) {
-            if (!haveProgram(program))
-                return false;
-        }
-        return kind == Gnome ? gnomeInstalled() : kdeInstalled();
-    }
+    // Empty when the compositor and its tools are there; else what a test's
+    // skip says, naming the missing ones (REQUIRE_DESKTOP).
+    static QString missingPrograms(Kind kind);
 
     // Starts the session and waits until Wayland and X11 clients can use it
     // (the X window manager is up; under GNOME Xft.dpi is published). A
@@ -132,35 +126,7 @@ private:
 
     // What the servers run with: the session's own folders, buses and
     // identity, and nothing of the caller's display, scale or buses.
-    QProcessEnvironment serverEnvironment() const
-    {
-        QProcessEnvironment env = withoutCallersDisplay(QProcessEnvironment::systemEnvironment());
-        for (const char *name :
-             {"KDE_FULL_SESSION", "KDE_SESSION_VERSION", "XDG_SESSION_CLASS", "XDG_SEAT", "XDG_VTNR", "XDG_SESSION_ID"})
-            env.remove(QLatin1String(name));
-        const auto set = [&env](const char *name, const QString &value) { env.insert(QLatin1String(name), value); };
-        set("XDG_RUNTIME_DIR", runtimeDir());
-        set("HOME", home());
-        set("XDG_CONFIG_HOME", home() + QLatin1String("/.config"));
-        set("XDG_DATA_HOME", home() + QLatin1String("/.local/share"));
-        set("XDG_CACHE_HOME", home() + QLatin1String("/.cache"));
-        set("XDG_STATE_HOME", home() + QLatin1String("/.local/state"));
-        set("DBUS_SESSION_BUS_ADDRESS", busAddress);
-        // No way to the machine's system bus (logind, colord): the same
-        // behaviour on every machine.
-        set("DBUS_SYSTEM_BUS_ADDRESS", QLatin1String("unix:path=") + folder + QLatin1String("/no-system-bus"));
-        set("XDG_SESSION_TYPE", QStringLiteral("wayland"));
-        if (sessionKind == Gnome) {
-            set("XDG_CURRENT_DESKTOP", QStringLiteral("GNOME"));
-            set("XDG_SESSION_DESKTOP", QStringLiteral("gnome"));
-            set("DESKTOP_SESSION", QStringLiteral("gnome"));
-        } else {
-            set("XDG_CURRENT_DESKTOP", QStringLiteral("KDE"));
-            set("XDG_SESSION_DESKTOP", QStringLiteral("KDE"));
-            set("DESKTOP_SESSION", QStringLiteral("plasmawayland"));
-        }
-        return env;
-    }
+    QProcessEnvironment serverEnvironment() const;
 
     // Plasma 5 or 6 (kdesession.cpp).
     static QString kdeVersion();
@@ -187,7 +153,7 @@ private:
     bool waitForWindowManager();
 
     // GNOME (gnomesession.cpp).
-    static bool gnomeInstalled();
+    static QStringList gnomePrograms();
     bool startGnome();
     bool writeMonitorConfig(QSize mode) const;
     bool displayConfig(const QString &method, const QStringList &args, QByteArray *out) const;
@@ -195,7 +161,7 @@ private:
     bool ensureGnomeScale();
 
     // KDE (kdesession.cpp).
-    static bool kdeInstalled();
+    static QStringList kdePrograms();
     bool writeKwinOutputConfig(QSize logical) const;
     bool checkKwinScale();
     bool publishKdeXftDpi();
@@ -219,3 +185,11 @@ private:
     bool xClientsScale = false;
     std::vector<std::unique_ptr<ScopedProcess>> processes;
 };
+
+// Skips the test function unless the desktop's programs are there. A
+// macro, as QSKIP ends only the function it is written in.
+#define REQUIRE_DESKTOP(kind)                                                                                          \
+    do {                                                                                                               \
+        if (const QString missing_ = DesktopSession::missingPrograms(kind); !missing_.isEmpty())                       \
+            QSKIP(qPrintable(missing_));                                                                               \
+    } while (false)

@@ -14,16 +14,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
 constexpr const char *gnomeSettingsDaemon = "/usr/libexec/gsd-xsettings";
 }
 
-bool DesktopSession::gnomeInstalled()
+QStringList DesktopSession::gnomePrograms()
 {
-    return haveProgram("mutter") && QFileInfo(QLatin1String(gnomeSettingsDaemon)).isExecutable();
+    return {QStringLiteral("mutter"), QLatin1String(gnomeSettingsDaemon)};
 }
 
 bool DesktopSession::startGnome()

@@ -15,9 +15,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-bool DesktopSession::kdeInstalled()
+QStringList DesktopSession::kdePrograms()
 {
-    return haveProgram("kwin_wayland") && haveProgram("Xvfb") && haveProgram("xdpyinfo");
+    return {QStringLiteral("kwin_wayland"), QStringLiteral("Xvfb"), QStringLiteral("xdpyinfo")};
 }
 
 // KDE: runs a KWin script (JavaScript, KWin's scripting API) through

@@ -233,8 +233,7 @@ void TestDesktopAttention::markLastsUntilActivated()
     QFETCH(QString, platform);
     QFETCH(bool, pointerOver);
 
-    if (!DesktopSession::installed(DesktopSession::Kind(kind)))
-        QSKIP("needs the compositor and its tools (scripts/install-deps.sh test)");
+    REQUIRE_DESKTOP(DesktopSession::Kind(kind));
     DesktopSession session{DesktopSession::Kind(kind)};
     QVERIFY2(session.start(), qPrintable(session.log()));
     useSessionX(session);
@@ -347,8 +346,7 @@ void TestDesktopAttention::launchFeedbackEnds()
     QFETCH(QString, id);
     QFETCH(QString, announced);
 
-    if (!DesktopSession::installed(DesktopSession::Kind(kind)))
-        QSKIP("needs the compositor and its tools (scripts/install-deps.sh test)");
+    REQUIRE_DESKTOP(DesktopSession::Kind(kind));
     DesktopSession session{DesktopSession::Kind(kind)};
     QVERIFY2(session.start(), qPrintable(session.log()));
     useSessionX(session);
@@ -411,8 +409,7 @@ void TestDesktopAttention::waylandLaunchTakesTheToken()
     QFETCH(QString, token);
     QFETCH(QString, id);
     QFETCH(QString, ended);
-    if (!DesktopSession::installed(DesktopSession::Gnome))
-        QSKIP("needs the compositor and its tools (scripts/install-deps.sh test)");
+    REQUIRE_DESKTOP(DesktopSession::Gnome);
     DesktopSession session{DesktopSession::Gnome};
     QVERIFY2(session.start(), qPrintable(session.log()));
     useSessionX(session);

@@ -103,8 +103,8 @@ void TestWaylandWindow::fixedSizeWithoutQtsFrame()
         REQUIRE_PROGRAMS("sway", "Xvfb");
     if (server == Weston)
         REQUIRE_PROGRAMS("weston");
-    if (server == Kwin && !DesktopSession::installed(DesktopSession::Kde))
-        QSKIP("needs KWin (scripts/install-deps.sh test)");
+    if (server == Kwin)
+        REQUIRE_DESKTOP(DesktopSession::Kde);
 
     Compositor compositor(server == Weston ? Compositor::Weston : Compositor::Sway, server == SwayScaled ? 2 : 1);
     DesktopSession session(DesktopSession::Kde);

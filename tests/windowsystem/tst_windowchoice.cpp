@@ -485,8 +485,7 @@ void TestWindowChoice::choiceInDesktopSession()
     QFETCH(QString, expected);
     QFETCH(qreal, ratio);
     const auto desktop = DesktopSession::Kind(kind);
-    if (!DesktopSession::installed(desktop))
-        QSKIP("needs the desktop's compositor (scripts/install-deps.sh test)");
+    REQUIRE_DESKTOP(desktop);
 
     DesktopSession session(desktop, scale);
     session.setXClientsScaleThemselves(xScalesItself);
@@ -539,8 +538,7 @@ void TestWindowChoice::choiceInDesktopSession()
 // so does not wait (the same session's first start does: the rows above).
 void TestWindowChoice::noWaitForXftDpiFromRunningXServer()
 {
-    if (!DesktopSession::installed(DesktopSession::Kde))
-        QSKIP("needs KWin (scripts/install-deps.sh test)");
+    REQUIRE_DESKTOP(DesktopSession::Kde);
     DesktopSession session(DesktopSession::Kde, 2);
     session.setXClientsScaleThemselves(true);
     QVERIFY2(session.start(), qPrintable(session.log()));
@@ -560,8 +558,7 @@ void TestWindowChoice::noWaitForXftDpiFromRunningXServer()
 // connected to the X server.
 void TestWindowChoice::probeListeningForXftDpiEndsWithProgram()
 {
-    if (!DesktopSession::installed(DesktopSession::Kde))
-        QSKIP("needs KWin (scripts/install-deps.sh test)");
+    REQUIRE_DESKTOP(DesktopSession::Kde);
     DesktopSession session(DesktopSession::Kde, 2);
     session.setXClientsScaleThemselves(true);
     QVERIFY2(session.start(), qPrintable(session.log()));
